@@ -1,0 +1,31 @@
+# Two entry points: `make play` and `make test`. Both install missing Debian packages first.
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: play test deps build-release build-debug bench format clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+build-debug: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+
+play: build-release
+	./build/release/quadrille $(ARGS)
+
+test: build-debug
+	ctest --preset debug -j $(JOBS)
+
+bench: build-release
+	./build/release/bench/quadrille_bench
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

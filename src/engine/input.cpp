@@ -1,0 +1,33 @@
+#include "engine/input.h"
+
+namespace qd {
+
+void Input::BeginFrame() {
+    down_ = up_ = back_ = moved_ = false;
+    while (!queue_.empty()) {
+        InputEvent e = queue_.front();
+        queue_.pop_front();
+        switch (e.type) {
+            case InputEvent::Type::PointerDown:
+                if (held_) break;  // a second press without a release: ignore
+                down_ = held_ = true;
+                moved_ = moved_ || !(position_ == e.position);
+                position_ = e.position;
+                break;
+            case InputEvent::Type::PointerMove:
+                moved_ = moved_ || !(position_ == e.position);
+                position_ = e.position;
+                break;
+            case InputEvent::Type::PointerUp:
+                if (!held_) break;
+                up_ = true;
+                held_ = false;
+                moved_ = moved_ || !(position_ == e.position);
+                position_ = e.position;
+                break;
+            case InputEvent::Type::BackKey: back_ = true; break;
+        }
+    }
+}
+
+}  // namespace qd

@@ -1,0 +1,45 @@
+// Pointer and back-key state for one frame, built from a queue of platform events. The SDL
+// backend pushes mouse and first-touch events; the headless backend and tests push their own.
+#pragma once
+
+#include <deque>
+
+#include "engine/math.h"
+
+namespace qd {
+
+struct InputEvent {
+    enum class Type { PointerDown, PointerMove, PointerUp, BackKey };
+    Type type;
+    Vec2 position;  // screen pixels, origin top left, y down
+};
+
+class Input {
+public:
+    void Push(InputEvent e) { queue_.push_back(e); }
+    void PushDown(Vec2 p) { Push({InputEvent::Type::PointerDown, p}); }
+    void PushMove(Vec2 p) { Push({InputEvent::Type::PointerMove, p}); }
+    void PushUp(Vec2 p) { Push({InputEvent::Type::PointerUp, p}); }
+    void PushBack() { Push({InputEvent::Type::BackKey, {}}); }
+
+    // Clears the per-frame flags and applies every queued event. A press and a release queued for
+    // the same frame both show (down and up true, held false).
+    void BeginFrame();
+
+    bool PointerDown() const { return down_; }   // went down this frame
+    bool PointerHeld() const { return held_; }   // is down now
+    bool PointerUp() const { return up_; }       // went up this frame
+    Vec2 PointerPosition() const { return position_; }
+    bool BackKeyDown() const { return back_; }
+    bool PointerMoved() const { return moved_; }
+
+    // Only the first touch is ever tracked; kept for the start-up's switch.
+    bool multiTouchEnabled = false;
+
+private:
+    std::deque<InputEvent> queue_;
+    bool down_ = false, held_ = false, up_ = false, back_ = false, moved_ = false;
+    Vec2 position_{};
+};
+
+}  // namespace qd

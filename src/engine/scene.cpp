@@ -1,0 +1,372 @@
+#include "engine/scene.h"
+
+#include <algorithm>
+
+#include "engine/assets.h"
+#include "engine/input.h"
+
+namespace qd {
+
+Scene::Scene() : root_(std::make_unique<Node>("[Scene]")) { root_->scene_ = this; }
+
+Scene::~Scene() { Clear(); }
+
+Node* Scene::CreateNode(std::string name, Node* parent) {
+    return (parent ? parent : root_.get())->AddChild(std::make_unique<Node>(std::move(name)));
+}
+
+Node* Scene::Adopt(std::unique_ptr<Node> tree, Node* parent) {
+    return (parent ? parent : root_.get())->AddChild(std::move(tree));
+}
+
+Camera* Scene::MainCamera() const {
+    for (Camera* c : cameras_)
+        if (c->role == Camera::Role::Main) return c;
+    return nullptr;
+}
+
+Camera* Scene::InterfaceCamera() const {
+    for (Camera* c : cameras_)
+        if (c->role == Camera::Role::Interface) return c;
+    return nullptr;
+}
+
+Vec2 Scene::RootCanvasSize(const Canvas& rootCanvas) const {
+    const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+    const auto* scaler = rootCanvas.node()->GetComponent<CanvasScaler>();
+    const float f = scaler ? scaler->ScaleFactor(w, h) : 1.0f;
+    return {w / f, h / f};
+}
+
+// ---- destruction
+
+void Scene::QueueDestroy(Node* n) { pendingDestroy_.emplace_back(n); }
+
+void Scene::DeleteNode(Node* n) {
+    if (!n->parent_) return;
+    if (n->ActiveInHierarchy()) n->NotifyEnable(false);
+    std::vector<Node*> subtree;
+    n->Visit([&](Node& x) { subtree.push_back(&x); });
+    for (Node* x : subtree)
+        for (size_t i = 0; i < x->components_.size(); ++i)
+            if (x->components_[i]->awoken_) x->components_[i]->OnDestroy();
+    for (Node* x : subtree)
+        for (auto& fn : onNodeDestroyed) fn(x);
+    auto self = n->Detach();
+}
+
+void Scene::FlushDestroyed() {
+    // OnDestroy may destroy more; a bounded number of passes keeps a cycle from hanging the frame.
+    for (int pass = 0; pass < 8 && !pendingDestroy_.empty(); ++pass) {
+        std::vector<NodeRef> batch;
+        batch.swap(pendingDestroy_);
+        for (auto& ref : batch)
+            if (Node* n = ref.get()) DeleteNode(n);
+    }
+}
+
+void Scene::Clear() {
+    while (!root_->children_.empty()) DeleteNode(root_->children_.back().get());
+    pendingDestroy_.clear();
+}
+
+// ---- update phases
+
+namespace {
+struct Due {
+    Component* c;
+    int order;
+};
+template <class Fn>
+void Collect(Node& root, std::vector<Due>& out, Fn&&) {
+    root.Visit(
+        [&](Node& n) {
+            for (auto& c : n.components())
+                if (c->enabled()) out.push_back({c.get(), c->ExecutionOrder()});
+        },
+        false);
+    std::stable_sort(out.begin(), out.end(), [](const Due& a, const Due& b) { return a.order < b.order; });
+}
+}  // namespace
+
+void Scene::RunUpdate() {
+    std::vector<Due> due;
+    Collect(*root_, due, 0);
+    for (auto& d : due) {
+        if (!d.c->IsActiveAndEnabled() || d.c->node()->IsDestroyed() || !d.c->awoken_) continue;
+        if (!d.c->started_) {
+            d.c->started_ = true;
+            d.c->Start();
+            if (!d.c->IsActiveAndEnabled()) continue;
+        }
+        d.c->Update();
+    }
+}
+
+void Scene::RunLateUpdate() {
+    std::vector<Due> due;
+    Collect(*root_, due, 0);
+    for (auto& d : due)
+        if (d.c->started_ && d.c->IsActiveAndEnabled() && !d.c->node()->IsDestroyed()) d.c->LateUpdate();
+}
+
+// ---- 2D ray cast
+
+std::vector<BoxCollider2D*> Scene::RaycastAll2D(Vec2 p) const {
+    struct Hit {
+        BoxCollider2D* c;
+        float z;
+        size_t index;
+    };
+    std::vector<Hit> hits;
+    size_t index = 0;
+    root_->Visit(
+        [&](Node& n) {
+            ++index;
+            for (auto& c : n.components())
+                if (auto* box = dynamic_cast<BoxCollider2D*>(c.get()); box && box->enabled() && box->ContainsWorld(p))
+                    hits.push_back({box, n.position().z, index});
+        },
+        false);
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        if (a.z != b.z) return a.z < b.z;
+        return a.index > b.index;
+    });
+    std::vector<BoxCollider2D*> out;
+    for (auto& h : hits) out.push_back(h.c);
+    return out;
+}
+
+BoxCollider2D* Scene::Raycast2D(Vec2 p) const {
+    auto all = RaycastAll2D(p);
+    return all.empty() ? nullptr : all.front();
+}
+
+// ---- canvases
+
+void Scene::CollectCanvases(std::vector<CanvasEntry>& out) const {
+    size_t index = 0;
+    root_->Visit(
+        [&](Node& n) {
+            ++index;
+            if (auto* c = n.GetComponent<Canvas>(); c && c->enabled() && (c->IsRoot() || c->overrideSorting))
+                out.push_back({c, c->EffectiveOrder(), index});
+        },
+        false);
+    std::stable_sort(out.begin(), out.end(), [](const CanvasEntry& a, const CanvasEntry& b) {
+        if (a.order != b.order) return a.order < b.order;
+        return a.index < b.index;
+    });
+}
+
+void Scene::ForEachInCanvas(const Node& n, const Canvas* canvas, const std::function<void(const Node&)>& fn) const {
+    if (!n.activeSelf()) return;
+    if (auto* c = n.GetComponent<Canvas>(); c && c != canvas && c->enabled() && c->overrideSorting) return;
+    fn(n);
+    for (auto& ch : n.children()) ForEachInCanvas(*ch, canvas, fn);
+}
+
+namespace {
+const Camera* CanvasCamera(const Scene& s) {
+    const Camera* c = s.InterfaceCamera();
+    return c ? c : s.MainCamera();
+}
+
+bool BlocksRaycasts(const Node& n) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (auto* g = p->GetComponent<CanvasGroup>(); g && !g->blocksRaycasts) return false;
+    return true;
+}
+
+float GroupAlpha(const Node& n) {
+    float a = 1;
+    for (const Node* p = &n; p; p = p->parent())
+        if (auto* g = p->GetComponent<CanvasGroup>()) a *= g->alpha;
+    return a;
+}
+
+template <class T>
+PointerHandler* HandlerOn(Node* hit, bool click, Node** owner) {
+    for (Node* n = hit; n; n = n->parent())
+        for (auto& c : n->components()) {
+            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            if (!h || !c->IsActiveAndEnabled()) continue;
+            if (click ? h->WantsClick() : h->WantsDrag()) {
+                *owner = n;
+                return h;
+            }
+        }
+    *owner = nullptr;
+    return nullptr;
+}
+}  // namespace
+
+Node* Scene::RaycastUI(Vec2 screenPoint) const {
+    const Camera* cam = CanvasCamera(*this);
+    if (!cam) return nullptr;
+    const Vec3 world = cam->ScreenToWorld(screenPoint);
+    std::vector<CanvasEntry> canvases;
+    CollectCanvases(canvases);
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        const Node* top = nullptr;
+        ForEachInCanvas(*it->canvas->node(), it->canvas, [&](const Node& n) {
+            if (!n.rect()) return;
+            bool target = false;
+            if (auto* img = n.GetComponent<Image>(); img && img->enabled() && img->raycastTarget) target = true;
+            if (auto* txt = n.GetComponent<Text>(); txt && txt->enabled() && txt->raycastTarget) target = true;
+            if (!target || !BlocksRaycasts(n)) return;
+            const Vec3 local = n.InverseTransformPoint(world);
+            if (n.rect()->LocalRect().Contains(local.xy())) top = &n;
+        });
+        if (top) return const_cast<Node*>(top);
+    }
+    return nullptr;
+}
+
+void Scene::DispatchPointer(const Input& input) {
+    const Vec2 pos = input.PointerPosition();
+    PointerEventData ev;
+    ev.position = pos;
+    ev.pressPosition = pressPos_;
+    if (input.PointerDown()) {
+        Node* hit = RaycastUI(pos);
+        Node* owner = nullptr;
+        HandlerOn<void>(hit, true, &owner);
+        pressNode_ = NodeRef(owner);
+        HandlerOn<void>(hit, false, &owner);
+        dragNode_ = NodeRef(owner);
+        dragging_ = false;
+        pressPos_ = lastPos_ = pos;
+        ev.pressPosition = pos;
+        ev.target = hit;
+        Node* o = nullptr;
+        if (auto* h = HandlerOn<void>(pressNode_.get(), true, &o)) h->OnPointerDown(ev);
+    }
+    if ((input.PointerHeld() || input.PointerUp()) && !input.PointerDown() && dragNode_) {
+        const float threshold = 10.0f * static_cast<float>(screen.height) / 1920.0f;
+        Node* o = nullptr;
+        if (!dragging_ && Length(pos - pressPos_) > threshold) {
+            if (auto* h = HandlerOn<void>(dragNode_.get(), false, &o)) {
+                dragging_ = true;
+                ev.delta = pos - lastPos_;
+                h->OnBeginDrag(ev);
+                if (pressNode_ && pressNode_.get() != dragNode_.get()) {
+                    if (auto* p = HandlerOn<void>(pressNode_.get(), true, &o)) p->OnPointerUp(ev);
+                    pressNode_ = NodeRef();
+                }
+            }
+        }
+        if (dragging_ && !(pos == lastPos_)) {
+            ev.delta = pos - lastPos_;
+            if (auto* h = HandlerOn<void>(dragNode_.get(), false, &o)) h->OnDrag(ev);
+        }
+    }
+    lastPos_ = pos;
+    if (input.PointerUp()) {
+        Node* o = nullptr;
+        if (Node* press = pressNode_.get()) {
+            if (auto* h = HandlerOn<void>(press, true, &o)) {
+                h->OnPointerUp(ev);
+                Node* up = RaycastUI(pos);
+                if (up && (up == press || up->IsChildOf(press))) h->OnPointerClick(ev);
+            }
+        }
+        if (dragging_)
+            if (auto* h = HandlerOn<void>(dragNode_.get(), false, &o)) h->OnEndDrag(ev);
+        pressNode_ = dragNode_ = NodeRef();
+        dragging_ = false;
+    }
+}
+
+// ---- drawing
+
+void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
+    out.clear();
+    if (const Camera* main = MainCamera()) {
+        const Affine view = main->WorldToScreenMatrix();
+        struct World {
+            DrawItem item;
+            int order;
+        };
+        std::vector<World> world;
+        std::function<void(const Node&)> walk = [&](const Node& n) {
+            if (!n.activeSelf() || n.GetComponent<Canvas>()) return;
+            for (auto& c : n.components()) {
+                if (!c->enabled()) continue;
+                if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) {
+                    const SpriteAsset* a = s->sprite.get();
+                    if (!a || s->color.a <= 0) continue;
+                    DrawItem d;
+                    d.kind = DrawItem::Kind::Sprite;
+                    d.sprite = a;
+                    const Vec2 size = s->DrawSize();
+                    d.local = {-s->pivot.x * size.x, -s->pivot.y * size.y, size.x, size.y};
+                    d.toScreen = view * n.WorldMatrix();
+                    d.color = s->color;
+                    d.flipX = s->flipX;
+                    d.flipY = s->flipY;
+                    d.node = &n;
+                    world.push_back({d, s->sortingOrder});
+                } else if (auto* t = dynamic_cast<const Text*>(c.get())) {
+                    if (t->text.empty()) continue;
+                    DrawItem d;
+                    d.kind = DrawItem::Kind::Text;
+                    d.text = t;
+                    d.textScale = 0.01f;
+                    d.local = {0, 0, 0, 0};
+                    d.toScreen = view * n.WorldMatrix();
+                    d.color = t->color;
+                    d.node = &n;
+                    world.push_back({d, t->sortingOrder});
+                }
+            }
+            for (auto& ch : n.children()) walk(*ch);
+        };
+        walk(*root_);
+        std::stable_sort(world.begin(), world.end(), [](const World& a, const World& b) { return a.order < b.order; });
+        for (auto& w : world) out.push_back(w.item);
+    }
+    const Camera* ui = CanvasCamera(*this);
+    if (!ui) return;
+    const Affine view = ui->WorldToScreenMatrix();
+    std::vector<CanvasEntry> canvases;
+    CollectCanvases(canvases);
+    for (auto& entry : canvases) {
+        ForEachInCanvas(*entry.canvas->node(), entry.canvas, [&](const Node& n) {
+            if (!n.rect()) return;
+            const float alpha = GroupAlpha(n);
+            if (alpha <= 0) return;
+            if (auto* img = n.GetComponent<Image>(); img && img->enabled()) {
+                DrawItem d;
+                d.sprite = img->sprite.get();
+                d.kind = d.sprite ? DrawItem::Kind::Sprite : DrawItem::Kind::Rect;
+                if (!img->sprite.empty() && !d.sprite) return;  // missing picture: draw nothing
+                d.local = n.rect()->LocalRect();
+                if (d.sprite && img->preserveAspect && d.sprite->width > 0 && d.sprite->height > 0) {
+                    const float k = std::min(d.local.w / d.sprite->width, d.local.h / d.sprite->height);
+                    const float w = d.sprite->width * k, h = d.sprite->height * k;
+                    d.local = {d.local.x + (d.local.w - w) / 2, d.local.y + (d.local.h - h) / 2, w, h};
+                }
+                d.toScreen = view * n.WorldMatrix();
+                d.color = img->color;
+                d.color.a *= alpha;
+                d.node = &n;
+                if (d.color.a > 0) out.push_back(d);
+            }
+            if (auto* t = n.GetComponent<Text>(); t && t->enabled() && !t->text.empty()) {
+                DrawItem d;
+                d.kind = DrawItem::Kind::Text;
+                d.text = t;
+                d.textScale = 1;
+                d.local = n.rect()->LocalRect();
+                d.toScreen = view * n.WorldMatrix();
+                d.color = t->color;
+                d.color.a *= alpha;
+                d.node = &n;
+                if (d.color.a > 0) out.push_back(d);
+            }
+        });
+    }
+}
+
+}  // namespace qd

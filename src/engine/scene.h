@@ -1,0 +1,110 @@
+// The scene: the root of every live node, the screen, the per-frame component phases, the 2D ray
+// cast, the interface hit test and pointer dispatch, and the draw list the backends render.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/components.h"
+#include "engine/node.h"
+
+namespace qd {
+
+class Input;
+struct SpriteAsset;
+
+struct ScreenInfo {
+    int width = 1080;
+    int height = 1920;
+};
+
+// One thing to draw, already mapped to screen pixels. `toScreen` maps the item's local rectangle
+// [-pivot*size, (1-pivot)*size] (y up) to pixels (y down).
+struct DrawItem {
+    enum class Kind { Sprite, Rect, Text };
+    Kind kind = Kind::Sprite;
+    const SpriteAsset* sprite = nullptr;
+    Affine toScreen;
+    Rect local;               // in the item's local units, y up
+    Color color;
+    bool flipX = false, flipY = false;
+    const Text* text = nullptr;
+    float textScale = 1;      // local units per font pixel
+    const Node* node = nullptr;
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Every live node lies below this invisible root.
+    Node& root() { return *root_; }
+    const Node& root() const { return *root_; }
+    Node* CreateNode(std::string name, Node* parent = nullptr);
+    // Adds a tree under `parent` (the root when null) and runs its lifecycle.
+    Node* Adopt(std::unique_ptr<Node> tree, Node* parent = nullptr);
+    // A top-level node by name, or a path from the root ("UI Root/Canvas").
+    Node* Find(std::string_view path) const { return root_->Find(path); }
+
+    ScreenInfo screen;
+    Camera* MainCamera() const;
+    Camera* InterfaceCamera() const;
+
+    // Destroys every node now (OnDisable, OnDestroy); used when the engine shuts down.
+    void Clear();
+    // Nodes whose destruction was asked for are removed here, at the end of the frame.
+    void FlushDestroyed();
+    // Called for each node just before it is deleted (tweens and tasks let go of it).
+    std::vector<std::function<void(Node*)>> onNodeDestroyed;
+
+    // ---- per-frame phases
+    void RunUpdate();
+    void RunLateUpdate();
+
+    // ---- 2D physics: colliders containing the world point. The top hit is the one nearest the
+    // camera (lowest world z); on equal z the one later in the hierarchy, as it is drawn later.
+    BoxCollider2D* Raycast2D(Vec2 worldPoint) const;
+    std::vector<BoxCollider2D*> RaycastAll2D(Vec2 worldPoint) const;
+
+    // ---- interface: the topmost interface element that takes touches at a screen point
+    // (an active Image or Text with raycastTarget, not under a CanvasGroup that lets touches
+    // through), walking canvases from the highest sorting order down.
+    Node* RaycastUI(Vec2 screenPoint) const;
+    bool IsPointerOverUI(Vec2 screenPoint) const { return RaycastUI(screenPoint) != nullptr; }
+    // Feeds this frame's pointer state to the interface elements (press, click, drag).
+    void DispatchPointer(const Input& input);
+    // The root canvas's rectangle size in canvas units.
+    Vec2 RootCanvasSize(const Canvas& rootCanvas) const;
+
+    // ---- drawing: world sprites and texts by sortingOrder through the main camera, then the
+    // canvases by sorting order through the interface camera.
+    void CollectDrawList(std::vector<DrawItem>& out) const;
+
+private:
+    struct CanvasEntry {
+        const Canvas* canvas;
+        int order;
+        size_t index;
+    };
+    void CollectCanvases(std::vector<CanvasEntry>& out) const;
+    void ForEachInCanvas(const Node& n, const Canvas* canvas, const std::function<void(const Node&)>& fn) const;
+
+    friend class Camera;
+    std::vector<Camera*> cameras_;  // enabled cameras, in the order they were enabled
+    std::unique_ptr<Node> root_;
+    std::vector<NodeRef> pendingDestroy_;
+    // pointer dispatch state
+    NodeRef pressNode_, dragNode_;
+    bool dragging_ = false;
+    Vec2 pressPos_, lastPos_;
+    friend class Node;
+    void QueueDestroy(Node* n);
+    void DeleteNode(Node* n);
+};
+
+}  // namespace qd

@@ -1,0 +1,185 @@
+#include "engine/scheduler.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+
+namespace qd {
+
+// ---- Task
+
+std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
+    if (auto c = h.promise().continuation) return c;
+    return std::noop_coroutine();
+}
+
+Task& Task::operator=(Task&& o) noexcept {
+    if (this != &o) {
+        if (h_) h_.destroy();
+        h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+}
+
+Task::~Task() {
+    if (h_) h_.destroy();
+}
+
+std::coroutine_handle<> Task::await_suspend(Handle awaiting) noexcept {
+    auto& p = h_.promise();
+    p.continuation = awaiting;
+    p.scheduler = awaiting.promise().scheduler;
+    p.root = awaiting.promise().root;
+    return h_;
+}
+
+void Task::await_resume() {
+    if (h_ && h_.promise().exception) std::rethrow_exception(h_.promise().exception);
+}
+
+// ---- awaiters
+
+void Scheduler::FrameAwaiter::await_suspend(Task::Handle h) {
+    auto& p = h.promise();
+    p.scheduler->frameWaiters_.push_back({h, p.root, 0, TimeDomain::Game, {}});
+}
+
+void Scheduler::TimeAwaiter::await_suspend(Task::Handle h) {
+    auto& p = h.promise();
+    Scheduler* s = p.scheduler;
+    s->timeWaiters_.push_back({h, p.root, s->clock_.Now(domain) + seconds, domain, {}});
+}
+
+void Scheduler::UntilAwaiter::await_suspend(Task::Handle h) {
+    auto& p = h.promise();
+    p.scheduler->untilWaiters_.push_back({h, p.root, 0, TimeDomain::Game, std::move(predicate)});
+}
+
+// ---- Scheduler
+
+Scheduler::~Scheduler() {
+    // Destroy frames before the waiter lists that point into them.
+    roots_.clear();
+}
+
+TaskId Scheduler::Start(Task task, std::string name, Node* owner) {
+    if (task.done()) return 0;
+    const TaskId id = nextTask_++;
+    auto& p = task.h_.promise();
+    p.scheduler = this;
+    p.root = id;
+    auto handle = task.h_;
+    Root r{std::move(task), std::move(name), owner ? NodeRef(owner) : NodeRef(), owner != nullptr};
+    roots_.emplace(id, std::move(r));
+    handle.resume();
+    FinishIfDone(id);
+    return id;
+}
+
+void Scheduler::FinishIfDone(TaskId id) {
+    auto it = roots_.find(id);
+    if (it == roots_.end() || !it->second.task.h_.done()) return;
+    if (auto ex = it->second.task.h_.promise().exception) {
+        std::string what = "unknown exception";
+        try {
+            std::rethrow_exception(ex);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        log::Error("{} stopped by an exception: {}", it->second.name, what);
+        if (onTaskError) onTaskError(it->second.name, what);
+    }
+    roots_.erase(it);
+}
+
+void Scheduler::Stop(TaskId id) { roots_.erase(id); }
+
+void Scheduler::StopOwnedBy(const Node* owner) {
+    for (auto it = roots_.begin(); it != roots_.end();) {
+        if (it->second.hasOwner && (!it->second.owner || it->second.owner.get() == owner))
+            it = roots_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void Scheduler::Resume(const Waiter& w) {
+    if (!roots_.count(w.root)) return;  // stopped: its frame is gone
+    w.h.resume();
+    FinishIfDone(w.root);
+}
+
+TimerId Scheduler::After(double seconds, std::function<void()> fn, TimeDomain domain) {
+    const TimerId id = nextTimer_++;
+    timers_[id] = Timer{clock_.Now(domain) + seconds, 0, domain, std::move(fn)};
+    return id;
+}
+
+TimerId Scheduler::Every(double interval, std::function<void()> fn, TimeDomain domain) {
+    const TimerId id = nextTimer_++;
+    timers_[id] = Timer{clock_.Now(domain) + interval, interval > 0 ? interval : 1e-9, domain, std::move(fn)};
+    return id;
+}
+
+void Scheduler::Cancel(TimerId id) { timers_.erase(id); }
+bool Scheduler::IsPending(TimerId id) const { return timers_.count(id) != 0; }
+
+void Scheduler::Update() {
+    // Each list is taken whole first: waits registered while resuming belong to a later frame.
+    std::vector<Waiter> frames;
+    frames.swap(frameWaiters_);
+    for (auto& w : frames) Resume(w);
+
+    std::vector<Waiter> times;
+    times.swap(timeWaiters_);
+    std::vector<Waiter> later;
+    std::stable_sort(times.begin(), times.end(), [](const Waiter& a, const Waiter& b) { return a.due < b.due; });
+    for (auto& w : times) {
+        if (Due(w.due, w.domain))
+            Resume(w);
+        else
+            later.push_back(std::move(w));
+    }
+    timeWaiters_.insert(timeWaiters_.begin(), later.begin(), later.end());
+
+    std::vector<Waiter> untils;
+    untils.swap(untilWaiters_);
+    std::vector<Waiter> untilLater;
+    for (auto& w : untils) {
+        if (!roots_.count(w.root)) continue;
+        if (w.predicate())
+            Resume(w);
+        else
+            untilLater.push_back(std::move(w));
+    }
+    untilWaiters_.insert(untilWaiters_.begin(), untilLater.begin(), untilLater.end());
+
+    std::vector<TimerId> due;
+    for (auto& [id, t] : timers_)
+        if (Due(t.due, t.domain)) due.push_back(id);
+    std::stable_sort(due.begin(), due.end(), [&](TimerId a, TimerId b) { return timers_[a].due < timers_[b].due; });
+    for (TimerId id : due) {
+        auto it = timers_.find(id);
+        if (it == timers_.end()) continue;  // cancelled by an earlier timer
+        auto fn = it->second.fn;
+        if (it->second.interval > 0) {
+            it->second.due += it->second.interval;
+            const double now = clock_.Now(it->second.domain);
+            if (Due(it->second.due, it->second.domain)) it->second.due = now + it->second.interval;
+        } else {
+            timers_.erase(it);
+        }
+        fn();
+    }
+
+    // Tasks whose owner died since the last step.
+    for (auto it = roots_.begin(); it != roots_.end();) {
+        if (it->second.hasOwner && !it->second.owner)
+            it = roots_.erase(it);
+        else
+            ++it;
+    }
+}
+
+}  // namespace qd

@@ -1,0 +1,19 @@
+#include "platform/headless/headless_platform.h"
+
+#include <cstdlib>
+
+namespace qd {
+
+void HeadlessPlatform::PumpEvents(Input&, AppEvents& app) {
+    app = pending_;
+    pending_ = {};
+}
+
+std::filesystem::path HeadlessPlatform::DefaultDataFolder() const {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "quadrille";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "quadrille";
+    return std::filesystem::temp_directory_path() / "quadrille";
+}
+
+}  // namespace qd

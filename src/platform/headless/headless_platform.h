@@ -1,0 +1,42 @@
+// The headless backend: no window and no sound device, fixed 1/60 s frames, as fast as the CPU
+// allows. Tests queue input straight into the engine's Input; lifecycle events can be queued here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/platform.h"
+
+namespace qd {
+
+class HeadlessPlatform : public Platform {
+public:
+    HeadlessPlatform() = default;
+
+    void PumpEvents(Input& input, AppEvents& app) override;
+    double FrameDelta() override { return 1.0 / 60.0; }
+    ScreenInfo ScreenSize() const override { return screen; }
+    void Render(const Scene&) override {}
+    bool SaveScreenshot(const std::filesystem::path&) override { return false; }
+    std::string SystemLanguage() const override { return language; }
+    bool OpenURL(const std::string& url) override {
+        openedUrls.push_back(url);
+        return true;
+    }
+    std::filesystem::path DefaultDataFolder() const override;
+    bool headless() const override { return true; }
+
+    // Raised at the next PumpEvents.
+    void QueuePause() { pending_.pause = true; }
+    void QueueResume() { pending_.resume = true; }
+    void QueueQuit() { pending_.quit = true; }
+
+    ScreenInfo screen{1080, 1920};
+    std::string language = "en-US";
+    std::vector<std::string> openedUrls;
+
+private:
+    AppEvents pending_;
+};
+
+}  // namespace qd
