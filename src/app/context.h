@@ -148,21 +148,22 @@ protected:
 
 private:
     void Register() {
-        if (registered_) return;
+        if (registeredAs_) return;
         if (GameContext* c = GameContext::CurrentOrNull()) {
             if (!c->FindSceneSingleton(typeid(T))) {
-                c->RegisterSceneSingleton(typeid(T), static_cast<T*>(this));
-                registered_ = true;
+                registeredAs_ = static_cast<T*>(this);
+                c->RegisterSceneSingleton(typeid(T), registeredAs_);
             }
         }
     }
+    // Safe from the base destructor: the pointer was taken while the object was whole.
     void Unregister() {
-        if (!registered_) return;
-        registered_ = false;
-        if (GameContext* c = GameContext::CurrentOrNull()) c->UnregisterSceneSingleton(typeid(T), static_cast<T*>(this));
+        if (!registeredAs_) return;
+        if (GameContext* c = GameContext::CurrentOrNull()) c->UnregisterSceneSingleton(typeid(T), registeredAs_);
+        registeredAs_ = nullptr;
     }
     bool inited_ = false;
-    bool registered_ = false;
+    void* registeredAs_ = nullptr;
 };
 
 }  // namespace qd

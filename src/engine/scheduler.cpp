@@ -126,13 +126,20 @@ void Scheduler::Cancel(TimerId id) { timers_.erase(id); }
 bool Scheduler::IsPending(TimerId id) const { return timers_.count(id) != 0; }
 
 void Scheduler::Update() {
-    // Each list is taken whole first: waits registered while resuming belong to a later frame.
-    std::vector<Waiter> frames;
+    // Everything is taken whole first: waits and timers registered while this step runs belong
+    // to a later frame.
+    std::vector<Waiter> frames, times, untils;
     frames.swap(frameWaiters_);
+    times.swap(timeWaiters_);
+    untils.swap(untilWaiters_);
+    std::vector<TimerId> dueTimers;
+    for (auto& [id, t] : timers_)
+        if (Due(t.due, t.domain)) dueTimers.push_back(id);
+    std::stable_sort(dueTimers.begin(), dueTimers.end(),
+                     [&](TimerId a, TimerId b) { return timers_.at(a).due < timers_.at(b).due; });
+
     for (auto& w : frames) Resume(w);
 
-    std::vector<Waiter> times;
-    times.swap(timeWaiters_);
     std::vector<Waiter> later;
     std::stable_sort(times.begin(), times.end(), [](const Waiter& a, const Waiter& b) { return a.due < b.due; });
     for (auto& w : times) {
@@ -143,30 +150,24 @@ void Scheduler::Update() {
     }
     timeWaiters_.insert(timeWaiters_.begin(), later.begin(), later.end());
 
-    std::vector<Waiter> untils;
-    untils.swap(untilWaiters_);
-    std::vector<Waiter> untilLater;
+    later.clear();
     for (auto& w : untils) {
         if (!roots_.count(w.root)) continue;
         if (w.predicate())
             Resume(w);
         else
-            untilLater.push_back(std::move(w));
+            later.push_back(std::move(w));
     }
-    untilWaiters_.insert(untilWaiters_.begin(), untilLater.begin(), untilLater.end());
+    untilWaiters_.insert(untilWaiters_.begin(), later.begin(), later.end());
 
-    std::vector<TimerId> due;
-    for (auto& [id, t] : timers_)
-        if (Due(t.due, t.domain)) due.push_back(id);
-    std::stable_sort(due.begin(), due.end(), [&](TimerId a, TimerId b) { return timers_[a].due < timers_[b].due; });
-    for (TimerId id : due) {
+    for (TimerId id : dueTimers) {
         auto it = timers_.find(id);
         if (it == timers_.end()) continue;  // cancelled by an earlier timer
         auto fn = it->second.fn;
         if (it->second.interval > 0) {
             it->second.due += it->second.interval;
-            const double now = clock_.Now(it->second.domain);
-            if (Due(it->second.due, it->second.domain)) it->second.due = now + it->second.interval;
+            if (Due(it->second.due, it->second.domain))
+                it->second.due = clock_.Now(it->second.domain) + it->second.interval;
         } else {
             timers_.erase(it);
         }

@@ -1,0 +1,109 @@
+// Tweens: end values, timing on game time, easing curves, sequences and killing.
+#include "engine/tween.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/components.h"
+#include "support/harness.h"
+
+namespace qd {
+namespace {
+
+TEST(Easing, CurvesStartAtZeroEndAtOneAndBackOvershoots) {
+    for (int i = 0; i <= static_cast<int>(Ease::InOutBounce); ++i) {
+        const Ease e = static_cast<Ease>(i);
+        EXPECT_FLOAT_EQ(Evaluate(e, 0), 0) << i;
+        EXPECT_FLOAT_EQ(Evaluate(e, 1), 1) << i;
+        EXPECT_FLOAT_EQ(Evaluate(e, -1), 0) << i;
+        EXPECT_FLOAT_EQ(Evaluate(e, 2), 1) << i;
+    }
+    EXPECT_GT(Evaluate(Ease::OutBack, 0.7f), 1.0f);
+    EXPECT_LT(Evaluate(Ease::InBack, 0.2f), 0.0f);
+    EXPECT_FLOAT_EQ(Evaluate(Ease::Linear, 0.25f), 0.25f);
+    EXPECT_FLOAT_EQ(Evaluate(Ease::InQuad, 0.5f), 0.25f);
+    Ease parsed;
+    ASSERT_TRUE(ParseEase("OutBack", &parsed));
+    EXPECT_EQ(parsed, Ease::OutBack);
+    EXPECT_FALSE(ParseEase("outback", &parsed));
+}
+
+TEST(Tweens, ReachExactEndValuesAfterTheirDurationAndDelay) {
+    test::Harness h;
+    Node* n = h.scene().CreateNode("piece");
+    auto* sr = n->AddComponent<SpriteRenderer>();
+    bool done = false;
+    h.engine().tweens.Play(tween::LocalMove(n, {3, 4, 0}, 0.5).SetEase(Ease::OutBack).OnComplete([&] { done = true; }));
+    h.engine().tweens.Play(tween::Scale(n, 0.65f, 0.25).SetDelay(0.25));
+    h.engine().tweens.Play(tween::Fade(n, 0.0f, 1.0).SetEase(Ease::Linear));
+    h.Step(15);  // 0.25 s
+    EXPECT_EQ(n->localScale(), Vec3::One()) << "a delayed tween has not started";
+    EXPECT_NEAR(sr->color.a, 0.75f, 1e-4);
+    h.Step(14);
+    EXPECT_FALSE(done);
+    h.Step(1);  // 0.5 s
+    EXPECT_TRUE(done);
+    EXPECT_EQ(n->localPosition(), (Vec3{3, 4, 0}));
+    EXPECT_FLOAT_EQ(n->localScale().x, 0.65f);
+    h.Step(30);
+    EXPECT_FLOAT_EQ(sr->color.a, 0.0f);
+    EXPECT_EQ(h.engine().tweens.Count(), 0u);
+}
+
+TEST(Tweens, RunOnGameTimeSoTimeScaleZeroFreezesThem) {
+    test::Harness h;
+    Node* n = h.scene().CreateNode("n");
+    h.engine().tweens.Play(tween::Move(n, {10, 0, 0}, 1.0).SetEase(Ease::Linear));
+    h.Step(30);
+    h.engine().clock.timeScale = 0;
+    h.Step(100);
+    EXPECT_NEAR(n->position().x, 5, 1e-4);
+    h.engine().clock.timeScale = 1;
+    h.Step(30);
+    EXPECT_FLOAT_EQ(n->position().x, 10);
+}
+
+TEST(Tweens, SequencesChainJoinAndCallBack) {
+    test::Harness h;
+    Node* n = h.scene().CreateNode("panel");
+    n->AddComponent<Image>();
+    std::vector<std::string> log;
+    Sequence seq(n);
+    seq.Append(tween::LocalMove(n, {0, 100, 0}, 0.5))
+        .Join(tween::Fade(n, 0.5f, 0.25))
+        .AppendCallback([&] { log.push_back("dropped@" + std::to_string(h.engine().clock.frameCount())); })
+        .AppendInterval(1.0)
+        .Append(tween::Scale(n, 2.0f, 0.2))
+        .OnComplete([&] { log.push_back("done@" + std::to_string(h.engine().clock.frameCount())); });
+    h.engine().tweens.Play(std::move(seq));
+    h.Step(30);
+    EXPECT_EQ(n->localPosition().y, 100);
+    EXPECT_FLOAT_EQ(n->GetComponent<Image>()->color.a, 0.5f);
+    EXPECT_EQ(log, (std::vector<std::string>{"dropped@30"}));
+    h.Step(60);
+    EXPECT_EQ(n->localScale().x, 1) << "the scale waits for the interval";
+    h.Step(12);
+    EXPECT_FLOAT_EQ(n->localScale().x, 2);
+    EXPECT_EQ(log.back(), "done@102");
+}
+
+TEST(Tweens, KillStopsOrCompletesAndDestroyedTargetsEndSilently) {
+    test::Harness h;
+    Node* a = h.scene().CreateNode("a");
+    Node* b = h.scene().CreateNode("b");
+    int completed = 0;
+    h.engine().tweens.Play(tween::LocalMove(a, {1, 0, 0}, 1).OnComplete([&] { ++completed; }));
+    h.engine().tweens.Play(tween::LocalMove(a, {1, 0, 0}, 1).SetDelay(1));
+    h.engine().tweens.Play(tween::LocalMove(b, {1, 0, 0}, 1).OnComplete([&] { ++completed; }));
+    h.Step(6);
+    h.engine().tweens.Kill(a, /*complete=*/true);
+    EXPECT_EQ(a->localPosition().x, 1);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(h.engine().tweens.IsTweening(a));
+    b->Destroy();
+    h.Step(120);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(h.engine().tweens.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace qd
