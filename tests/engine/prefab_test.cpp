@@ -1,0 +1,128 @@
+// Prefabs and the asset store: building trees from JSON, nested prefabs, bad input, paths.
+#include "engine/prefab.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets.h"
+#include "engine/components.h"
+#include "engine/log.h"
+#include "support/harness.h"
+
+namespace qd {
+namespace {
+
+struct Spinner : ComponentOf<Spinner> {
+    const char* TypeName() const override { return "Spinner"; }
+    void Load(const nlohmann::json& f) override { prefab::Read(f, "speed", speed); }
+    float speed = 0;
+};
+QD_REGISTER_COMPONENT(Spinner)
+
+class PrefabTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+};
+
+TEST_F(PrefabTest, BuildsNodesComponentsAndNestedPrefabs) {
+    dir.Write("GamePrefabs/Cell.json", R"({"name": "Cell", "components": [
+        {"type": "SpriteRenderer", "sprite": "Sprites/cell", "color": "#ff000080", "sortingOrder": 2}]})");
+    dir.Write("GamePrefabs/Board.json", R"({
+        "name": "Board", "position": [0, 1.5], "scale": 0.5, "rotation": 90,
+        "components": [{"type": "Spinner", "speed": 3.5}, {"type": "BoxCollider2D", "size": [5, 5], "offset": [1, 0]}],
+        "children": [
+            {"prefab": "GamePrefabs/Cell", "name": "Cell0", "position": [1, 0, -1]},
+            {"name": "Hidden", "active": false}
+        ]})");
+    test::Harness h({.assets = dir.path()});
+    Node* board = h.engine().Instantiate("GamePrefabs/Board");
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->name, "Board(Clone)");
+    EXPECT_EQ(board->localPosition(), (Vec3{0, 1.5f, 0}));
+    EXPECT_EQ(board->localScale(), (Vec3{0.5f, 0.5f, 0.5f}));
+    EXPECT_FLOAT_EQ(board->localRotation(), 90);
+    ASSERT_NE(board->GetComponent<Spinner>(), nullptr);
+    EXPECT_FLOAT_EQ(board->GetComponent<Spinner>()->speed, 3.5f);
+    EXPECT_EQ(board->GetComponent<BoxCollider2D>()->offset, (Vec2{1, 0}));
+    Node* cell = board->Find("Cell0");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->localPosition(), (Vec3{1, 0, -1}));
+    auto* sr = cell->GetComponent<SpriteRenderer>();
+    ASSERT_NE(sr, nullptr);
+    EXPECT_EQ(sr->sprite.path(), "Sprites/cell");
+    EXPECT_EQ(sr->sortingOrder, 2);
+    EXPECT_NEAR(sr->color.a, 128 / 255.0f, 1e-6);
+    EXPECT_FALSE(board->Find("Hidden")->activeSelf());
+    // A second copy is independent and also a "(Clone)".
+    Node* again = h.engine().Instantiate("GamePrefabs/Board", board);
+    EXPECT_EQ(again->name, "Board(Clone)");
+    EXPECT_EQ(again->parent(), board);
+}
+
+TEST_F(PrefabTest, BadPartsAreLoggedAndSkippedWithoutACrash) {
+    dir.Write("P/Broken.json", R"({"name": "Root", "components": [
+        {"type": "NoSuchScript"}, {"type": "SpriteRenderer", "sortingOrder": "high"}],
+        "children": [{"prefab": "P/Missing"}, {"prefab": "P/Loop"}, 7]})");
+    dir.Write("P/Loop.json", R"({"name": "Loop", "children": [{"prefab": "P/Loop"}]})");
+    dir.Write("P/NotJson.json", "{ nope");
+    test::Harness h({.assets = dir.path()});
+    log::Capture capture;
+    Node* root = h.engine().Instantiate("P/Broken");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->components().size(), 1u) << "the unknown script is skipped, the sprite kept";
+    EXPECT_EQ(root->GetComponent<SpriteRenderer>()->sortingOrder, 0);
+    EXPECT_TRUE(capture.Contains("NoSuchScript"));
+    EXPECT_TRUE(capture.Contains("sortingOrder"));
+    EXPECT_TRUE(capture.Contains("P/Missing"));
+    EXPECT_TRUE(capture.Contains("nested too deep"));
+    EXPECT_EQ(h.engine().Instantiate("P/NotJson"), nullptr);
+    EXPECT_EQ(h.engine().Instantiate("P/Nothing"), nullptr);
+    EXPECT_EQ(h.engine().Instantiate("P/Nothing"), nullptr);
+    size_t nothingLines = 0;
+    for (auto& l : capture.Errors())
+        if (l.find("P/Nothing") != std::string::npos) ++nothingLines;
+    EXPECT_EQ(nothingLines, 1u) << "a missing asset is reported once";
+}
+
+TEST(AssetPaths, OnlyPlainRelativePathsAreAccepted) {
+    struct Case {
+        const char* path;
+        bool ok;
+    } cases[] = {
+        {"Data/12", true},        {"UIPrefabs/UI Root", true}, {"Config", true},     {"", false},
+        {"/etc/passwd", false},   {"../secret", false},        {"Data/../../x", false}, {"Data//1", false},
+        {"Data/./1", false},      {"Data\\1", false},          {"Data/", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(AssetStore::IsValidPath(c.path), c.ok) << c.path;
+}
+
+TEST(AssetStore, ReadsTextBytesAndPictureSizes) {
+    test::TempDir dir;
+    dir.Write("Data/1.json", R"({"levelID": "1"})");
+    dir.Write("Config", std::string("\x00\x01\x02", 3));
+    dir.Write("Sprites/a.svg", R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"></svg>)");
+    dir.Write("Sprites/b.svg", R"(<svg viewBox="0 0 64,32" xmlns="http://www.w3.org/2000/svg"/>)");
+    dir.Write("Sprites/c.svg", R"(<svg width="100%" height="100%"/>)");
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0, 1, 0, 0, 0, 0, 50};
+    dir.Write("Sprites/d.png", std::string(reinterpret_cast<const char*>(png), sizeof png));
+    AssetStore store(dir.path());
+    EXPECT_EQ(store.Text("Data/1").value(), R"({"levelID": "1"})");
+    EXPECT_EQ(store.Bytes("Config").value().size(), 3u);
+    const SpriteAsset* a = store.Sprite("Sprites/a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->width, 120);
+    EXPECT_EQ(a->height, 80);
+    EXPECT_TRUE(a->isSvg);
+    EXPECT_EQ(store.Sprite("Sprites/b")->width, 64);
+    EXPECT_EQ(store.Sprite("Sprites/d")->width, 256);
+    EXPECT_EQ(store.Sprite("Sprites/d")->height, 50);
+    log::Capture capture;
+    EXPECT_EQ(store.Sprite("Sprites/c"), nullptr) << "no natural size: unreadable";
+    EXPECT_EQ(store.Text("../outside"), std::nullopt);
+    EXPECT_EQ(capture.Errors().size(), 2u);
+}
+
+}  // namespace
+}  // namespace qd
