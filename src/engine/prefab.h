@@ -45,13 +45,22 @@ void Read(const nlohmann::json& f, const char* key, Color& out);
 
 }  // namespace qd
 
+namespace qd {
+// "qd::Board" -> "Board": prefabs name classes without their namespace.
+constexpr std::string_view UnqualifiedName(std::string_view n) {
+    const size_t at = n.rfind("::");
+    return at == std::string_view::npos ? n : n.substr(at + 2);
+}
+}  // namespace qd
+
 #define QD_CONCAT_INNER(a, b) a##b
 #define QD_CONCAT(a, b) QD_CONCAT_INNER(a, b)
-// Registers a component class under its class name at static-initialisation time.
+// Registers a component class under its class name (without namespace) at static-initialisation
+// time. The core is linked whole into every program, so these registrations are never dropped.
 #define QD_REGISTER_COMPONENT(T)                                                   \
     namespace {                                                                    \
     const bool QD_CONCAT(qd_registered_, __LINE__) = [] {                          \
-        ::qd::RegisterComponentType<T>(#T);                                        \
+        ::qd::RegisterComponentType<T>(std::string(::qd::UnqualifiedName(#T)));                                        \
         return true;                                                               \
     }();                                                                           \
     }
