@@ -12,7 +12,7 @@ TEST(CanvasAdpater, MatchesHeightOnlyOnWideScreensAndIsFoundByPrefabs) {
     struct Case {
         int w, h;
         float match;
-    } cases[] = {{1080, 1920, 0.25f}, {1080, 1543, 1.0f}, {1536, 2048, 1.0f}, {1080, 2520, 0.25f}};
+    } cases[] = {{1080, 1920, 0.25f}, {1080, 1542, 1.0f}, {1080, 1544, 0.25f}, {1536, 2048, 1.0f}, {1080, 2520, 0.25f}};
     for (auto& c : cases) {
         test::TempDir dir;
         dir.Write("UI/Canvas.json", R"({"name": "Canvas", "components": [{"type": "RectTransform"},
