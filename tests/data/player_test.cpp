@@ -215,6 +215,16 @@ TEST_F(PlayerDataTest, BlankOrNullTextIsAFirstStart) {
     }
 }
 
+TEST_F(PlayerDataTest, SavingNeverThrowsOnAnotherKeysBadBytes) {
+    PlayerDataMgr& mgr = Start();
+    mgr.UserData().coin = 999;
+    ctx->engine().prefs.SetString("Other", "\xFF\xFE");
+    bool saved = false;
+    EXPECT_NO_THROW(saved = mgr.Save());
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(Start().UserData().coin, 999);
+}
+
 TEST(DottedVersion, ParsesAndOrders) {
     EXPECT_EQ(ParseDottedVersion("1.2.10"), (std::vector<int>{1, 2, 10}));
     for (const char* bad : {"1", "1.2.3.4.5", "1..2", "1.-2", "v1.2", "", "1.2.", "1. 2"})
