@@ -29,14 +29,20 @@ public:
             nlohmann::json attributes = nlohmann::json::object();
             attributes["4,4"] = {{"value", 9}};
             Write(root_ / "Data" / (std::to_string(id) + ".json"),
-                  nlohmann::json{{"levelID", std::to_string(id)}, {"chessBoardSize", 9}, {"map", map},
+                  nlohmann::json{{"levelID", std::to_string(id)},
+                                 {"chessBoardSize", 9},
+                                 {"map", map},
                                  {"mapAttribute", {{"mapAttribute", attributes}}}});
         }
         for (int id = 1; id <= shapes; ++id) {
             const int cols = 1 + id % 3, rows = 1 + id % 4;
             Write(root_ / "ShapeData" / (std::to_string(id) + ".json"),
-                  nlohmann::json{{"levelID", std::to_string(id)}, {"chessBoardSize", cols},
-                                 {"map", std::vector<int>(static_cast<size_t>(rows * cols), 1)}, {"n1", 1.5}, {"n2", 2}, {"n3", 0.5}});
+                  nlohmann::json{{"levelID", std::to_string(id)},
+                                 {"chessBoardSize", cols},
+                                 {"map", std::vector<int>(static_cast<size_t>(rows * cols), 1)},
+                                 {"n1", 1.5},
+                                 {"n2", 2},
+                                 {"n3", 0.5}});
         }
     }
     ~MapFolder() {

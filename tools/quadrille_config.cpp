@@ -36,9 +36,10 @@ int Build(const fs::path& tablesDir, const fs::path& output) {
         std::cerr << "quadrille-config: cannot write " << output.string() << "\n";
         return 1;
     }
-    std::cout << "wrote " << output.string() << " (" << bytes.size() << " bytes: " << tables.global.size() << " global, "
-              << tables.GoldData.size() << " GoldData, " << tables.GuideData.size() << " GuideData, "
-              << tables.language.size() << " language, " << tables.LevelData.size() << " LevelData rows)\n";
+    std::cout << "wrote " << output.string() << " (" << bytes.size() << " bytes: " << tables.global.size()
+              << " global, " << tables.GoldData.size() << " GoldData, " << tables.GuideData.size()
+              << " GuideData, " << tables.language.size() << " language, " << tables.LevelData.size()
+              << " LevelData rows)\n";
     return 0;
 }
 
@@ -52,8 +53,8 @@ int Dump(const fs::path& input, const fs::path& outDir) {
     qd::Table tables;
     const qd::HeaderCheck check = qd::ReadConfigFile(bytes, tables);
     if (check != qd::HeaderCheck::Passed) {
-        std::cerr << "quadrille-config: " << input.string() << ": header check failed: " << qd::HeaderCheckName(check)
-                  << "\n";
+        std::cerr << "quadrille-config: " << input.string()
+                  << ": header check failed: " << qd::HeaderCheckName(check) << "\n";
         return 1;
     }
     if (!outDir.empty()) fs::create_directories(outDir);
@@ -76,7 +77,9 @@ int main(int argc, char** argv) {
 
     fs::path tablesDir, buildOutput;
     CLI::App* build = cli.add_subcommand("build", "Write the table file from the CSV tables");
-    build->add_option("tables", tablesDir, "Folder holding the five <table>.csv files")->required()->check(CLI::ExistingDirectory);
+    build->add_option("tables", tablesDir, "Folder holding the five <table>.csv files")
+        ->required()
+        ->check(CLI::ExistingDirectory);
     build->add_option("-o,--output", buildOutput, "The table file to write")->required();
 
     fs::path dumpInput, dumpDir;

@@ -31,7 +31,8 @@ int ParseIntCell(std::string_view cell, std::string_view source, size_t line, st
     int v = 0;
     auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
     if (cell.empty() || ec != std::errc() || end != cell.data() + cell.size())
-        Fail(source, line, "column " + std::string(column) + ": \"" + std::string(cell) + "\" is not a decimal int32");
+        Fail(source, line,
+             "column " + std::string(column) + ": \"" + std::string(cell) + "\" is not a decimal int32");
     return v;
 }
 
@@ -39,14 +40,16 @@ float ParseFloatCell(std::string_view cell, std::string_view source, size_t line
     float v = 0;
     auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
     if (cell.empty() || ec != std::errc() || end != cell.data() + cell.size() || !std::isfinite(v))
-        Fail(source, line, "column " + std::string(column) + ": \"" + std::string(cell) + "\" is not a finite number");
+        Fail(source, line,
+             "column " + std::string(column) + ": \"" + std::string(cell) + "\" is not a finite number");
     return v;
 }
 
 template <class Layout>
 void ReadLayout(const Layout& layout, std::string_view source, std::string_view text, Table& tables) {
     if (auto bad = FindInvalidUtf8(text))
-        Fail(source, static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(*bad), '\n')) + 1,
+        Fail(source,
+             static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(*bad), '\n')) + 1,
              "not valid UTF-8");
     std::vector<CsvRecord> records = ParseCsv(text, source);
     if (records.empty()) Fail(source, 1, "no header row");
@@ -56,19 +59,23 @@ void ReadLayout(const Layout& layout, std::string_view source, std::string_view 
     for (size_t pos = 0; pos < header.cells.size(); ++pos) {
         size_t i = 0;
         while (i < layout.columns.size() && layout.columns[i].name != header.cells[pos]) ++i;
-        if (i == layout.columns.size()) Fail(source, header.line, "unknown column \"" + header.cells[pos] + "\"");
-        if (cellOf[i] != SIZE_MAX) Fail(source, header.line, "column \"" + header.cells[pos] + "\" appears twice");
+        if (i == layout.columns.size())
+            Fail(source, header.line, "unknown column \"" + header.cells[pos] + "\"");
+        if (cellOf[i] != SIZE_MAX)
+            Fail(source, header.line, "column \"" + header.cells[pos] + "\" appears twice");
         cellOf[i] = pos;
     }
     for (size_t i = 0; i < cellOf.size(); ++i)
-        if (cellOf[i] == SIZE_MAX) Fail(source, header.line, "missing column \"" + std::string(layout.columns[i].name) + "\"");
+        if (cellOf[i] == SIZE_MAX)
+            Fail(source, header.line, "missing column \"" + std::string(layout.columns[i].name) + "\"");
 
     auto& list = tables.*layout.rows;
     for (size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& rec = records[r];
         if (rec.cells.size() != header.cells.size())
             Fail(source, rec.line,
-                 "expected " + std::to_string(header.cells.size()) + " cells, found " + std::to_string(rec.cells.size()));
+                 "expected " + std::to_string(header.cells.size()) + " cells, found " +
+                     std::to_string(rec.cells.size()));
         auto& row = list.emplace_back();
         for (size_t i = 0; i < layout.columns.size(); ++i) {
             const std::string& cell = rec.cells[cellOf[i]];
@@ -76,9 +83,12 @@ void ReadLayout(const Layout& layout, std::string_view source, std::string_view 
             std::visit(
                 [&](auto member) {
                     using Field = std::remove_reference_t<decltype(row.*member)>;
-                    if constexpr (std::is_same_v<Field, int>) row.*member = ParseIntCell(cell, source, rec.line, column);
-                    else if constexpr (std::is_same_v<Field, float>) row.*member = ParseFloatCell(cell, source, rec.line, column);
-                    else row.*member = cell;
+                    if constexpr (std::is_same_v<Field, int>)
+                        row.*member = ParseIntCell(cell, source, rec.line, column);
+                    else if constexpr (std::is_same_v<Field, float>)
+                        row.*member = ParseFloatCell(cell, source, rec.line, column);
+                    else
+                        row.*member = cell;
                 },
                 layout.columns[i].field);
         }
@@ -96,9 +106,12 @@ std::string WriteLayout(const Layout& layout, const Table& tables) {
             std::visit(
                 [&](auto member) {
                     using Field = std::remove_cvref_t<decltype(row.*member)>;
-                    if constexpr (std::is_same_v<Field, int>) cells.push_back(std::to_string(row.*member));
-                    else if constexpr (std::is_same_v<Field, float>) cells.push_back(FloatText(row.*member));
-                    else cells.push_back(row.*member);
+                    if constexpr (std::is_same_v<Field, int>)
+                        cells.push_back(std::to_string(row.*member));
+                    else if constexpr (std::is_same_v<Field, float>)
+                        cells.push_back(FloatText(row.*member));
+                    else
+                        cells.push_back(row.*member);
                 },
                 c.field);
         out += WriteCsvLine(cells);
@@ -106,7 +119,9 @@ std::string WriteLayout(const Layout& layout, const Table& tables) {
     return out;
 }
 
-std::string CsvName(std::string_view stem) { return std::string(stem) + ".csv"; }
+std::string CsvName(std::string_view stem) {
+    return std::string(stem) + ".csv";
+}
 
 }  // namespace
 
@@ -114,7 +129,10 @@ std::vector<CsvRecord> ParseCsv(std::string_view text, std::string_view source) 
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::vector<CsvRecord> records;
     size_t i = 0, line = 1;
-    auto atLineEnd = [&](size_t k) { return k >= text.size() || text[k] == '\n' || (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n'); };
+    auto atLineEnd = [&](size_t k) {
+        return k >= text.size() || text[k] == '\n' ||
+               (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n');
+    };
     auto skipLineEnd = [&] {
         if (i < text.size() && text[i] == '\r') ++i;
         if (i < text.size() && text[i] == '\n') ++i;
@@ -217,8 +235,9 @@ Table ReadTablesFromCsv(const fs::path& dir) {
 
 std::vector<std::pair<std::string, std::string>> TablesToCsv(const Table& tables) {
     std::vector<std::pair<std::string, std::string>> files;
-    config_schema::ForEachTable(
-        [&](int, const auto& layout) { files.emplace_back(CsvName(layout.name), WriteLayout(layout, tables)); });
+    config_schema::ForEachTable([&](int, const auto& layout) {
+        files.emplace_back(CsvName(layout.name), WriteLayout(layout, tables));
+    });
     return files;
 }
 

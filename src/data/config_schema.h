@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -38,9 +38,12 @@ struct Column {
         return std::visit(
             [](auto member) {
                 using Field = std::remove_cvref_t<decltype(std::declval<Row&>().*member)>;
-                if constexpr (std::is_same_v<Field, int>) return FieldType::Int32;
-                else if constexpr (std::is_same_v<Field, float>) return FieldType::Float;
-                else return FieldType::Text;
+                if constexpr (std::is_same_v<Field, int>)
+                    return FieldType::Int32;
+                else if constexpr (std::is_same_v<Field, float>)
+                    return FieldType::Float;
+                else
+                    return FieldType::Text;
             },
             field);
     }
@@ -54,17 +57,20 @@ struct TableLayout {
 };
 
 inline constexpr TableLayout<globalDefine, 2> kGlobal{
-    "global", &Table::global, {{{"simpleStep", &globalDefine::simpleStep}, {"simpleList", &globalDefine::simpleList}}}};
+    "global",
+    &Table::global,
+    {{{"simpleStep", &globalDefine::simpleStep}, {"simpleList", &globalDefine::simpleList}}}};
 
-inline constexpr TableLayout<GoldDataDefine, 7> kGoldData{"GoldData",
-                                                          &Table::GoldData,
-                                                          {{{"Price_ChangeProp", &GoldDataDefine::Price_ChangeProp},
-                                                            {"Price_HammerProp", &GoldDataDefine::Price_HammerProp},
-                                                            {"Price_Revival", &GoldDataDefine::Price_Revival},
-                                                            {"Gold_perAD", &GoldDataDefine::Gold_perAD},
-                                                            {"Gold_Level", &GoldDataDefine::Gold_Level},
-                                                            {"Gold_Default", &GoldDataDefine::Gold_Default},
-                                                            {"Gold_Day", &GoldDataDefine::Gold_Day}}}};
+inline constexpr TableLayout<GoldDataDefine, 7> kGoldData{
+    "GoldData",
+    &Table::GoldData,
+    {{{"Price_ChangeProp", &GoldDataDefine::Price_ChangeProp},
+      {"Price_HammerProp", &GoldDataDefine::Price_HammerProp},
+      {"Price_Revival", &GoldDataDefine::Price_Revival},
+      {"Gold_perAD", &GoldDataDefine::Gold_perAD},
+      {"Gold_Level", &GoldDataDefine::Gold_Level},
+      {"Gold_Default", &GoldDataDefine::Gold_Default},
+      {"Gold_Day", &GoldDataDefine::Gold_Day}}}};
 
 inline constexpr TableLayout<GuideDataDefine, 4> kGuideData{"GuideData",
                                                             &Table::GuideData,
@@ -81,13 +87,14 @@ inline constexpr TableLayout<languageDefine, 5> kLanguage{"language",
                                                             {"c_portuguese", &languageDefine::c_portuguese},
                                                             {"c_russian", &languageDefine::c_russian}}}};
 
-inline constexpr TableLayout<LevelDataDefine, 5> kLevelData{"LevelData",
-                                                            &Table::LevelData,
-                                                            {{{"List", &LevelDataDefine::List},
-                                                              {"ID", &LevelDataDefine::ID},
-                                                              {"Success_condition", &LevelDataDefine::Success_condition},
-                                                              {"Discolor_deploy", &LevelDataDefine::Discolor_deploy},
-                                                              {"Difficulty_K", &LevelDataDefine::Difficulty_K}}}};
+inline constexpr TableLayout<LevelDataDefine, 5> kLevelData{
+    "LevelData",
+    &Table::LevelData,
+    {{{"List", &LevelDataDefine::List},
+      {"ID", &LevelDataDefine::ID},
+      {"Success_condition", &LevelDataDefine::Success_condition},
+      {"Discolor_deploy", &LevelDataDefine::Discolor_deploy},
+      {"Difficulty_K", &LevelDataDefine::Difficulty_K}}}};
 
 // Calls fn(tableIndex, layout) for the five tables in index order.
 template <class Fn>

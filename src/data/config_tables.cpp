@@ -21,9 +21,12 @@ void ReadColumn(TableReader& r, int32_t tag, Row& row, const std::array<Column<R
         std::visit(
             [&](auto member) {
                 using Field = std::remove_reference_t<decltype(row.*member)>;
-                if constexpr (std::is_same_v<Field, int>) row.*member = r.ReadInt32();
-                else if constexpr (std::is_same_v<Field, float>) row.*member = r.ReadFloat();
-                else row.*member = r.ReadText();
+                if constexpr (std::is_same_v<Field, int>)
+                    row.*member = r.ReadInt32();
+                else if constexpr (std::is_same_v<Field, float>)
+                    row.*member = r.ReadFloat();
+                else
+                    row.*member = r.ReadText();
             },
             c.field);
         return;
@@ -38,9 +41,12 @@ void WriteRow(TableWriter& w, const Row& row, const std::array<Column<Row>, N>& 
         std::visit(
             [&](auto member) {
                 using Field = std::remove_cvref_t<decltype(row.*member)>;
-                if constexpr (std::is_same_v<Field, int>) w.Int32(row.*member);
-                else if constexpr (std::is_same_v<Field, float>) w.Float(row.*member);
-                else w.Text(row.*member);
+                if constexpr (std::is_same_v<Field, int>)
+                    w.Int32(row.*member);
+                else if constexpr (std::is_same_v<Field, float>)
+                    w.Float(row.*member);
+                else
+                    w.Text(row.*member);
             },
             columns[i].field);
     }
@@ -70,8 +76,9 @@ HeaderCheck ReadConfigFile(std::span<const uint8_t> bytes, Table& tables, std::s
             if (tag != MakeTag(FieldType::TableRow, index)) return;
             auto& list = tables.*layout.rows;
             using Record = typename std::remove_reference_t<decltype(list)>::value_type;
-            list.push_back(reader.ReadStruct<Record>(
-                [&](TableReader& r, int32_t fieldTag, Record& row) { ReadColumn(r, fieldTag, row, layout.columns); }));
+            list.push_back(reader.ReadStruct<Record>([&](TableReader& r, int32_t fieldTag, Record& row) {
+                ReadColumn(r, fieldTag, row, layout.columns);
+            }));
         });
         // Any other tag is a bare word: reading goes on with the next one.
     }
@@ -106,7 +113,8 @@ std::vector<std::string> SplitCell(std::string_view cell) {
     size_t start = 0;
     for (;;) {
         const size_t comma = cell.find(',', start);
-        pieces.emplace_back(cell.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        pieces.emplace_back(
+            cell.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) return pieces;
         start = comma + 1;
     }
@@ -123,11 +131,17 @@ std::optional<int> ParseDecimalInt(std::string_view piece) {
     return v;
 }
 
-std::vector<std::string> globalDefine::SimpleStep() const { return SplitCell(simpleStep); }
+std::vector<std::string> globalDefine::SimpleStep() const {
+    return SplitCell(simpleStep);
+}
 
-std::optional<std::vector<int>> globalDefine::SimpleList() const { return ParseIntList(simpleList, "simpleList"); }
+std::optional<std::vector<int>> globalDefine::SimpleList() const {
+    return ParseIntList(simpleList, "simpleList");
+}
 
-std::optional<std::vector<int>> GuideDataDefine::GuideList() const { return ParseIntList(Guide_List, "Guide_List"); }
+std::optional<std::vector<int>> GuideDataDefine::GuideList() const {
+    return ParseIntList(Guide_List, "Guide_List");
+}
 
 std::optional<int> GuideDataDefine::PropsID() const {
     if (Props_ID.empty()) return 0;
@@ -155,7 +169,8 @@ std::vector<std::pair<int, int>> LevelDataDefine::SuccessCondition() const {
     if (pieces.size() % 2 != 0)
         log::Error("level {}: Success_condition \"{}\" has an odd number of pieces; the last is ignored", ID,
                    Success_condition);
-    for (size_t i = 0; i + 1 < pieces.size(); i += 2) pairs.emplace_back(read(pieces[i]), read(pieces[i + 1]));
+    for (size_t i = 0; i + 1 < pieces.size(); i += 2)
+        pairs.emplace_back(read(pieces[i]), read(pieces[i + 1]));
     return pairs;
 }
 

@@ -74,8 +74,8 @@ struct languageDefine {
 
 // One level's targets and difficulty.
 struct LevelDataDefine {
-    int List = 0;  // kept, unused by the game
-    int ID = 0;    // the level number
+    int List = 0;                   // kept, unused by the game
+    int ID = 0;                     // the level number
     std::string Success_condition;  // pairs "ItemType value,count,..."
     std::string Discolor_deploy;    // empty, or the colour ItemType values in change order
     float Difficulty_K = 0;
@@ -108,7 +108,8 @@ struct Table {
 
 // Reads a table file into `tables` (rows are appended). On any answer but Passed nothing is read.
 // Throws TableBoundError when a value or a struct runs past its bound.
-HeaderCheck ReadConfigFile(std::span<const uint8_t> bytes, Table& tables, std::string_view expectedBuildID = kConfigBuildID);
+HeaderCheck ReadConfigFile(std::span<const uint8_t> bytes, Table& tables,
+                           std::string_view expectedBuildID = kConfigBuildID);
 
 // The table file of `tables`: the header, then table by table in index order and row by row, each
 // row with every column in index order under its tag.

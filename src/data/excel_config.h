@@ -21,8 +21,8 @@ public:
     // std::runtime_error when the resource is missing, TableBoundError when the file is cut short.
     HeaderCheck LoadResource();
     // Makes a new, empty Table the current one, checks the header and, when it passes, reads the
-    // rows and registers the localized texts. On any other answer "combine file crack!" is logged (as an error)
-    // and the tables stay empty. Throws TableBoundError (the tables then hold what was read).
+    // rows and registers the localized texts. On any other answer "combine file crack!" is logged (as an
+    // error) and the tables stay empty. Throws TableBoundError (the tables then hold what was read).
     HeaderCheck Load(std::span<const uint8_t> bytes);
     // Registers every row of the language table with the localization, in table order, each in
     // the LanguageName order.

@@ -16,7 +16,9 @@ namespace {
                             std::string(value.type_name()) + ")");
 }
 
-std::string MemberName(const char* key) { return std::string("member \"") + key + "\""; }
+std::string MemberName(const char* key) {
+    return std::string("member \"") + key + "\"";
+}
 }  // namespace
 
 void RequireObject(const json& j, std::string_view what) {
@@ -35,7 +37,8 @@ int ReadInt(const json& value, std::string_view what) {
         if (v <= static_cast<uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(v);
     } else if (value.is_number_integer()) {
         const auto v = value.get<int64_t>();
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) return static_cast<int>(v);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return static_cast<int>(v);
     }
     WrongType(what, "a 32-bit integer", value);
 }
@@ -86,6 +89,8 @@ json Parse(std::string_view text, std::string_view source) {
     }
 }
 
-std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string Dump(const json& j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 }  // namespace qd::json_fields

@@ -19,7 +19,9 @@ int64_t LocalClockSeconds(std::chrono::system_clock::time_point t) {
            local.tm_min * 60 + local.tm_sec;
 }
 
-int64_t LocalClockSecondsNow() { return LocalClockSeconds(std::chrono::system_clock::now()); }
+int64_t LocalClockSecondsNow() {
+    return LocalClockSeconds(std::chrono::system_clock::now());
+}
 
 std::string FormatLocalClockSeconds(int64_t seconds) {
     const auto tp = std::chrono::sys_seconds(std::chrono::seconds(seconds));
@@ -27,8 +29,8 @@ std::string FormatLocalClockSeconds(int64_t seconds) {
     const std::chrono::year_month_day ymd(days);
     const std::chrono::hh_mm_ss hms(tp - days);
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
-                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hms.hours().count(),
-                       hms.minutes().count(), hms.seconds().count());
+                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                       hms.hours().count(), hms.minutes().count(), hms.seconds().count());
 }
 
 }  // namespace qd

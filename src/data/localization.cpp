@@ -13,10 +13,14 @@ namespace qd {
 
 std::string_view LanguageNameText(LanguageName language) {
     switch (language) {
-        case LanguageName::c_english: return "c_english";
-        case LanguageName::c_chs: return "c_chs";
-        case LanguageName::c_portuguese: return "c_portuguese";
-        case LanguageName::c_russian: return "c_russian";
+        case LanguageName::c_english:
+            return "c_english";
+        case LanguageName::c_chs:
+            return "c_chs";
+        case LanguageName::c_portuguese:
+            return "c_portuguese";
+        case LanguageName::c_russian:
+            return "c_russian";
     }
     return "";
 }
@@ -29,14 +33,22 @@ std::optional<LanguageName> ParseLanguageName(std::string_view name) {
 
 std::string_view SystemLanguageName(SystemLanguage language) {
     switch (language) {
-        case SystemLanguage::Unknown: return "Unknown";
-        case SystemLanguage::Chinese: return "Chinese";
-        case SystemLanguage::ChineseSimplified: return "ChineseSimplified";
-        case SystemLanguage::ChineseTraditional: return "ChineseTraditional";
-        case SystemLanguage::English: return "English";
-        case SystemLanguage::Portuguese: return "Portuguese";
-        case SystemLanguage::Russian: return "Russian";
-        case SystemLanguage::Other: return "Other";
+        case SystemLanguage::Unknown:
+            return "Unknown";
+        case SystemLanguage::Chinese:
+            return "Chinese";
+        case SystemLanguage::ChineseSimplified:
+            return "ChineseSimplified";
+        case SystemLanguage::ChineseTraditional:
+            return "ChineseTraditional";
+        case SystemLanguage::English:
+            return "English";
+        case SystemLanguage::Portuguese:
+            return "Portuguese";
+        case SystemLanguage::Russian:
+            return "Russian";
+        case SystemLanguage::Other:
+            return "Other";
     }
     return "";
 }
@@ -44,10 +56,14 @@ std::string_view SystemLanguageName(SystemLanguage language) {
 SystemLanguage ParseSystemLanguage(std::string_view tag) {
     if (auto name = ParseLanguageName(tag)) {
         switch (*name) {
-            case LanguageName::c_english: return SystemLanguage::English;
-            case LanguageName::c_chs: return SystemLanguage::ChineseSimplified;
-            case LanguageName::c_portuguese: return SystemLanguage::Portuguese;
-            case LanguageName::c_russian: return SystemLanguage::Russian;
+            case LanguageName::c_english:
+                return SystemLanguage::English;
+            case LanguageName::c_chs:
+                return SystemLanguage::ChineseSimplified;
+            case LanguageName::c_portuguese:
+                return SystemLanguage::Portuguese;
+            case LanguageName::c_russian:
+                return SystemLanguage::Russian;
         }
     }
     // Subtags in lower case; a POSIX locale's ".codeset" and "@modifier" are not part of the tag.
@@ -77,16 +93,21 @@ SystemLanguage ParseSystemLanguage(std::string_view tag) {
 LanguageName LanguageForSystem(SystemLanguage language) {
     switch (language) {
         case SystemLanguage::Chinese:
-        case SystemLanguage::ChineseSimplified: return LanguageName::c_chs;
-        case SystemLanguage::Portuguese: return LanguageName::c_portuguese;
-        case SystemLanguage::Russian: return LanguageName::c_russian;
-        default: return LanguageName::c_english;
+        case SystemLanguage::ChineseSimplified:
+            return LanguageName::c_chs;
+        case SystemLanguage::Portuguese:
+            return LanguageName::c_portuguese;
+        case SystemLanguage::Russian:
+            return LanguageName::c_russian;
+        default:
+            return LanguageName::c_english;
     }
 }
 
 // ---- LocalizationMgr
 
-void LocalizationMgr::AddLanguage(const std::string& LanguageType, const std::string& key, const std::string& value) {
+void LocalizationMgr::AddLanguage(const std::string& LanguageType, const std::string& key,
+                                  const std::string& value) {
     auto& texts = m_AllLanguage[LanguageType];
     if (!texts.emplace(key, value).second) log::Debug("重复添加了语言key值-->key:{},value:", key);
 }
@@ -119,7 +140,9 @@ void LocalizationMgr::CheckSystemLanguage(bool isFirst) {
 // ---- LocalizationText
 
 LocalizationText::LocalizationText(const LocalizationText& other)
-    : ComponentOf<LocalizationText, Text>(other), m_KeyString(other.m_KeyString), m_appendString(other.m_appendString) {}
+    : ComponentOf<LocalizationText, Text>(other),
+      m_KeyString(other.m_KeyString),
+      m_appendString(other.m_appendString) {}
 
 void LocalizationText::Load(const nlohmann::json& fields) {
     Text::Load(fields);
@@ -143,17 +166,23 @@ void LocalizationText::UpdateKeyAndAppend(std::string key, std::string append) {
     OnLocalLize();
 }
 
-void LocalizationText::UpdateKey(std::string key) { keyString(std::move(key)); }
+void LocalizationText::UpdateKey(std::string key) {
+    keyString(std::move(key));
+}
 
-void LocalizationText::UpdateAppend(std::string append) { AppendString(std::move(append)); }
+void LocalizationText::UpdateAppend(std::string append) {
+    AppendString(std::move(append));
+}
 
 // Rebuilds unconditionally: forcing it through the setter with a placeholder would skip a text
 // whose translation happens to be the placeholder itself.
-void LocalizationText::OnLocalLize() { GetText(); }
+void LocalizationText::OnLocalLize() {
+    GetText();
+}
 
 const std::string& LocalizationText::GetText() {
-    std::string shown = m_KeyString.empty() ? std::string()
-                                            : LocalizationMgr::Instance().GetString(m_KeyString).value_or("");
+    std::string shown =
+        m_KeyString.empty() ? std::string() : LocalizationMgr::Instance().GetString(m_KeyString).value_or("");
     shown += m_appendString;
     text = shown.empty() ? m_KeyString : std::move(shown);
     return text;
@@ -172,7 +201,8 @@ void LocalizationText::OnEnable() {
 
 void LocalizationText::OnDisable() {
     if (!subscription_) return;
-    if (LocalizationMgr* mgr = LocalizationMgr::InstanceNotAutoCreate()) mgr->OnLocalLize.Remove(*subscription_);
+    if (LocalizationMgr* mgr = LocalizationMgr::InstanceNotAutoCreate())
+        mgr->OnLocalLize.Remove(*subscription_);
     subscription_.reset();
 }
 

@@ -9,21 +9,28 @@ namespace qd {
 
 using nlohmann::json;
 
-std::string_view MapFileTypeName(MapFileType type) { return type == MapFileType::Data ? "Data" : "ShapeData"; }
+std::string_view MapFileTypeName(MapFileType type) {
+    return type == MapFileType::Data ? "Data" : "ShapeData";
+}
 
 // ---- attributes
 
-std::string LevelMapAttribute::CellKey(int row, int col) { return std::to_string(row) + "," + std::to_string(col); }
+std::string LevelMapAttribute::CellKey(int row, int col) {
+    return std::to_string(row) + "," + std::to_string(col);
+}
 
 const LevelAttribute* LevelMapAttribute::GetAttribute(int row, int col) const {
     auto it = mapAttribute.find(CellKey(row, col));
     return it == mapAttribute.end() ? nullptr : &it->second;
 }
 
-void LevelMapAttribute::SetAttribute(int row, int col, LevelAttribute info) { mapAttribute[CellKey(row, col)] = info; }
+void LevelMapAttribute::SetAttribute(int row, int col, LevelAttribute info) {
+    mapAttribute[CellKey(row, col)] = info;
+}
 
 int IntGrid::at(int row, int col) const {
-    if (row < 0 || col < 0 || row >= rows || col >= cols) throw std::out_of_range("grid cell outside the grid");
+    if (row < 0 || col < 0 || row >= rows || col >= cols)
+        throw std::out_of_range("grid cell outside the grid");
     return cells[static_cast<size_t>(row * cols + col)];
 }
 
@@ -33,18 +40,24 @@ int BaseMapFile::GetTotalRow() const {
     return chessBoardSize < 1 ? 0 : static_cast<int>(map.size() / static_cast<size_t>(chessBoardSize));
 }
 
-bool BaseMapFile::HasValidGrid() const { return chessBoardSize >= 1 && map.size() % static_cast<size_t>(chessBoardSize) == 0; }
+bool BaseMapFile::HasValidGrid() const {
+    return chessBoardSize >= 1 && map.size() % static_cast<size_t>(chessBoardSize) == 0;
+}
 
 size_t BaseMapFile::Index(int x, int y) const {
     if (x < 0 || y < 0 || x >= GetTotalRow() || y >= chessBoardSize)
-        throw std::out_of_range("map cell (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the grid of " +
-                                levelID);
+        throw std::out_of_range("map cell (" + std::to_string(x) + ", " + std::to_string(y) +
+                                ") outside the grid of " + levelID);
     return static_cast<size_t>(y) + static_cast<size_t>(x) * static_cast<size_t>(chessBoardSize);
 }
 
-int BaseMapFile::GetMap(int x, int y) const { return map[Index(x, y)]; }
+int BaseMapFile::GetMap(int x, int y) const {
+    return map[Index(x, y)];
+}
 
-void BaseMapFile::SetMap(int x, int y, int value) { map[Index(x, y)] = value; }
+void BaseMapFile::SetMap(int x, int y, int value) {
+    map[Index(x, y)] = value;
+}
 
 // ---- ShapeFile
 
@@ -62,7 +75,8 @@ const IntGrid& ShapeFile::getRevertRunTimeMap() const {
         IntGrid g{GetTotalRow(), GetTotalCol(), {}};
         g.cells.resize(static_cast<size_t>(g.rows * g.cols));
         for (int i = 0; i < g.rows; ++i)
-            for (int j = 0; j < g.cols; ++j) g.cells[static_cast<size_t>((g.rows - 1 - i) * g.cols + j)] = GetMap(i, j);
+            for (int j = 0; j < g.cols; ++j)
+                g.cells[static_cast<size_t>((g.rows - 1 - i) * g.cols + j)] = GetMap(i, j);
         runTimeRevertMap = std::move(g);
     }
     return *runTimeRevertMap;
@@ -106,7 +120,9 @@ std::optional<LevelMapAttribute> ReadAttributes(const json& j) {
     return attributes;
 }
 
-json BaseJson(const BaseMapFile& f) { return json{{"levelID", f.levelID}, {"chessBoardSize", f.chessBoardSize}, {"map", f.map}}; }
+json BaseJson(const BaseMapFile& f) {
+    return json{{"levelID", f.levelID}, {"chessBoardSize", f.chessBoardSize}, {"map", f.map}};
+}
 
 json AttributesJson(const LevelMapAttribute& a) {
     json cells = json::object();

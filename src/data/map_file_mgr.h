@@ -44,7 +44,7 @@ public:
 
     std::map<std::string, T> allLevelFile;
     std::map<std::string, T> specialLevelFile;
-    std::optional<std::string> path;      // the folder, once a load by type has run
+    std::optional<std::string> path;       // the folder, once a load by type has run
     std::string levelFilePath3 = "Data/";  // resource path prefix of the texts
 
 private:

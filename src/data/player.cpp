@@ -18,7 +18,8 @@ void ReadMap(const json& j, const char* key, std::map<std::string, V>& out, Read
     if (!m) return;
     json_fields::RequireObject(*m, std::string("member \"") + key + "\"");
     std::map<std::string, V> values;
-    for (const auto& [k, v] : m->items()) values.emplace(k, readValue(v, std::string(key) + "[\"" + k + "\"]"));
+    for (const auto& [k, v] : m->items())
+        values.emplace(k, readValue(v, std::string(key) + "[\"" + k + "\"]"));
     out = std::move(values);
 }
 

@@ -16,7 +16,7 @@ namespace qd {
 // A newly constructed record has music and sound on, empty maps and zero or empty everything else;
 // the first-start values (coins, level 1, skin 1, ...) are given by PlayerDataMgr.
 struct Player {
-    std::string version;        // app version that last loaded the record
+    std::string version;  // app version that last loaded the record
     int skinID = 0;
     bool musicOn = true;
     bool voiceOn = true;
@@ -25,10 +25,10 @@ struct Player {
     int levelID = 0;            // level last started
     std::string claimCoinUnix;  // local-clock seconds of the last daily-coin claim; "0" = never
     std::string firstOpenUnix;  // local-clock seconds of the first start
-    std::map<std::string, bool> m_tutorialRecord;  // level -> false once shown, true once finished
-    std::optional<LevelFile> m_levelFile;          // board snapshot of an unfinished level
-    std::map<std::string, ShapeFile> m_shapeFileDict;   // tray slot -> its piece
-    std::map<std::string, int> m_fixedLevelTarget;      // ItemType name -> count still to collect
+    std::map<std::string, bool> m_tutorialRecord;      // level -> false once shown, true once finished
+    std::optional<LevelFile> m_levelFile;              // board snapshot of an unfinished level
+    std::map<std::string, ShapeFile> m_shapeFileDict;  // tray slot -> its piece
+    std::map<std::string, int> m_fixedLevelTarget;     // ItemType name -> count still to collect
     bool operator==(const Player&) const = default;
 };
 

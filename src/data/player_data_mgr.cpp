@@ -21,8 +21,10 @@ std::optional<std::vector<int>> ParseDottedVersion(std::string_view text) {
     size_t start = 0;
     for (;;) {
         const size_t dot = text.find('.', start);
-        const std::string_view piece = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (piece.empty() || piece.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+        const std::string_view piece =
+            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (piece.empty() || piece.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
         auto v = ParseDecimalInt(piece);
         if (!v) return std::nullopt;
         parts.push_back(*v);
@@ -55,7 +57,8 @@ std::optional<Player> PlayerDataMgr::ReadStored() {
         std::string key = kCorruptKey;
         for (int n = 2; prefs.HasKey(key); ++n) key = std::string(kCorruptKey) + "." + std::to_string(n);
         prefs.SetString(key, stored);
-        log::Error("the stored player record cannot be read ({}); kept under \"{}\", starting a new one", e.what(), key);
+        log::Error("the stored player record cannot be read ({}); kept under \"{}\", starting a new one",
+                   e.what(), key);
         return std::nullopt;
     }
 }
@@ -68,7 +71,8 @@ void PlayerDataMgr::OnInit() {
         if (m_Player.firstOpenUnix.empty()) {
             const int64_t firstOpen = localNow() - kFourDays;
             m_Player.firstOpenUnix = std::to_string(firstOpen);
-            log::Debug("the player record has no first-open time; set to {}", FormatLocalClockSeconds(firstOpen));
+            log::Debug("the player record has no first-open time; set to {}",
+                       FormatLocalClockSeconds(firstOpen));
         }
     } else {
         m_Player = Player{};

@@ -28,7 +28,9 @@ enum class FieldType : int32_t {
 };
 
 // Tag = type code * 65536 + index (the column within its row, or the table within the file).
-constexpr int32_t MakeTag(FieldType type, int index) { return static_cast<int32_t>(type) * 65536 + index; }
+constexpr int32_t MakeTag(FieldType type, int index) {
+    return static_cast<int32_t>(type) * 65536 + index;
+}
 
 // The identifier of this build of the tables. The exporter writes it and the game accepts only a
 // file that carries it: change it whenever the columns of a table change.
@@ -83,13 +85,15 @@ public:
     Record ReadStruct(FieldFn&& readField) {
         TableReader fields = OpenStruct();
         Record record{};
-        for (int32_t tag = fields.ReadTag(); tag != -1; tag = fields.ReadTag()) readField(fields, tag, record);
+        for (int32_t tag = fields.ReadTag(); tag != -1; tag = fields.ReadTag())
+            readField(fields, tag, record);
         pos_ = fields.pos_;
         return record;
     }
 
 private:
-    TableReader(std::span<const uint8_t> bytes, size_t pos, size_t bound) : bytes_(bytes), pos_(pos), bound_(bound) {}
+    TableReader(std::span<const uint8_t> bytes, size_t pos, size_t bound)
+        : bytes_(bytes), pos_(pos), bound_(bound) {}
     TableReader OpenStruct();
     void Need(size_t n) const;
     template <class T>
@@ -125,6 +129,7 @@ private:
 };
 
 // The whole file: the header for `buildID` (with the digest of `body`), then the body.
-std::vector<uint8_t> AssembleConfigFile(std::span<const uint8_t> body, std::string_view buildID = kConfigBuildID);
+std::vector<uint8_t> AssembleConfigFile(std::span<const uint8_t> body,
+                                        std::string_view buildID = kConfigBuildID);
 
 }  // namespace qd

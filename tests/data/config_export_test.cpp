@@ -24,7 +24,8 @@ Table TrickyTables() {
     t.global.push_back({"1,2", "3"});
     t.GoldData.push_back({-1, 0, INT32_MAX, INT32_MIN, 5, 6, 7});
     t.GuideData.push_back({3, "1,2,3", "", "0,0,0"});
-    t.language.push_back({"No more moves, continue?", "说 \"好\"", "line one\nline two", "  padded  ", "\r\n,\""});
+    t.language.push_back(
+        {"No more moves, continue?", "说 \"好\"", "line one\nline two", "  padded  ", "\r\n,\""});
     t.language.push_back({"", "", "", "", ""});
     for (float k : {0.1f, 1.0f / 3.0f, -0.0f, 1e-30f, std::numeric_limits<float>::max(),
                     std::numeric_limits<float>::denorm_min(), 16777217.0f})
@@ -74,17 +75,21 @@ TEST(ConfigExport, BuildDumpBuildGivesIdenticalBytes) {
 
 TEST(ConfigExport, CommandLineToolRoundTrip) {
     // The tool is built beside the tests: <build>/tools/quadrille-config.
-    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "quadrille-config";
+    const fs::path tool =
+        fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "quadrille-config";
     ASSERT_TRUE(fs::exists(tool)) << tool << " (build the quadrille-config target)";
     test::TempDir dir;
     int status = -1;
-    test::Run(tool.string() + " build " + (kAssets / "tables").string() + " -o " + (dir / "Config").string(), &status);
+    test::Run(tool.string() + " build " + (kAssets / "tables").string() + " -o " + (dir / "Config").string(),
+              &status);
     ASSERT_EQ(status, 0);
     EXPECT_TRUE(test::ReadBytes(dir / "Config") == test::ReadBytes(kAssets / "Config"));
 
-    test::Run(tool.string() + " dump " + (dir / "Config").string() + " -o " + (dir / "csv").string(), &status);
+    test::Run(tool.string() + " dump " + (dir / "Config").string() + " -o " + (dir / "csv").string(),
+              &status);
     ASSERT_EQ(status, 0);
-    test::Run(tool.string() + " build " + (dir / "csv").string() + " -o " + (dir / "Config2").string(), &status);
+    test::Run(tool.string() + " build " + (dir / "csv").string() + " -o " + (dir / "Config2").string(),
+              &status);
     ASSERT_EQ(status, 0);
     EXPECT_TRUE(test::ReadBytes(dir / "Config2") == test::ReadBytes(dir / "Config"));
 
@@ -95,7 +100,8 @@ TEST(ConfigExport, CommandLineToolRoundTrip) {
     auto broken = test::ReadBytes(dir / "Config");
     broken.back() ^= 1;
     test::WriteFile(dir / "Broken", broken);
-    const std::string err = test::Run(tool.string() + " dump " + (dir / "Broken").string() + " 2>&1", &status);
+    const std::string err =
+        test::Run(tool.string() + " dump " + (dir / "Broken").string() + " 2>&1", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("wrong digest"), std::string::npos) << err;
 }
@@ -149,17 +155,20 @@ TEST(ConfigCsv, RefusesBrokenTablesNamingTheLine) {
         std::string text;
         const char* where;
     };
-    const std::string gold = "Price_ChangeProp,Price_HammerProp,Price_Revival,Gold_perAD,Gold_Level,Gold_Default,Gold_Day\n";
+    const std::string gold =
+        "Price_ChangeProp,Price_HammerProp,Price_Revival,Gold_perAD,Gold_Level,Gold_Default,Gold_Day\n";
     const Case cases[] = {
         {"GoldData.csv", "", "GoldData.csv:1: no header row"},
         {"GoldData.csv", gold + "1,2,3,4,5,6\n", "GoldData.csv:2: expected 7 cells"},
         {"GoldData.csv", gold + "1,2,3,4,5,6,\n", "GoldData.csv:2: column Gold_Day"},
         {"GoldData.csv", gold + "\n1,2,3,4,5,6,1.5\n", "GoldData.csv:3: column Gold_Day"},
         {"GoldData.csv", gold + "1,2,3,4,5,6,99999999999\n", "GoldData.csv:2: column Gold_Day"},
-        {"GoldData.csv", "Price_ChangeProp,Price_HammerProp\n", "GoldData.csv:1: missing column \"Price_Revival\""},
+        {"GoldData.csv", "Price_ChangeProp,Price_HammerProp\n",
+         "GoldData.csv:1: missing column \"Price_Revival\""},
         {"global.csv", "simpleStep,simpleList,extra\n", "global.csv:1: unknown column \"extra\""},
         {"global.csv", "simpleStep,simpleStep\n", "global.csv:1: column \"simpleStep\" appears twice"},
-        {"global.csv", "simpleStep,simpleList\n\"1,2\",\"open\n", "global.csv:2: a quoted cell is not closed"},
+        {"global.csv", "simpleStep,simpleList\n\"1,2\",\"open\n",
+         "global.csv:2: a quoted cell is not closed"},
         {"global.csv", "simpleStep,simpleList\n\"1\"x,2\n", "global.csv:2: text after a closing quote"},
         {"global.csv", "simpleStep,simpleList\n1\"2,3\n", "global.csv:2: a quote inside an unquoted cell"},
         {"global.csv", "simpleStep,simpleList\n\n\n\xC3\x28,1\n", "global.csv:4: not valid UTF-8"},
@@ -182,7 +191,8 @@ TEST(ConfigCsv, RefusesBrokenTablesNamingTheLine) {
 
 TEST(ConfigCsv, ColumnsMayComeInAnyOrder) {
     Table t;
-    ReadTableCsv("LevelData.csv", "Difficulty_K,ID,List,Discolor_deploy,Success_condition\n0.75,3,1,,\"4,3\"\n", t);
+    ReadTableCsv("LevelData.csv",
+                 "Difficulty_K,ID,List,Discolor_deploy,Success_condition\n0.75,3,1,,\"4,3\"\n", t);
     ASSERT_EQ(t.LevelData.size(), 1u);
     EXPECT_EQ(t.LevelData[0], (LevelDataDefine{1, 3, "4,3", "", 0.75f}));
 }

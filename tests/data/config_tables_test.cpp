@@ -42,13 +42,13 @@ TEST(ConfigBody, ZeroLengthRowUnknownTagsAndLeftoverBytes) {
     for (size_t leftover = 0; leftover <= 3; ++leftover) {
         TableWriter w;
         w.Tag(FieldType::TableRow, 4);
-        w.Struct([](TableWriter&) {});                   // a row with every default
-        w.Int32(MakeTag(FieldType::TableRow, 9));        // no such table: a bare word
+        w.Struct([](TableWriter&) {});             // a row with every default
+        w.Int32(MakeTag(FieldType::TableRow, 9));  // no such table: a bare word
         w.Tag(FieldType::TableRow, 3);
         w.Struct([](TableWriter& s) {
             s.Tag(FieldType::Text, 0);
             s.Text("LEVEL");
-            s.Tag(FieldType::Int32, 9);                  // no such column: a bare word
+            s.Tag(FieldType::Int32, 9);  // no such column: a bare word
             s.Tag(FieldType::Text, 4);
             s.Text("");
         });
@@ -106,7 +106,8 @@ TEST(ConfigBody, EveryTruncationOfTheShippedFileEndsCleanly) {
         }
         // With a digest that matches the cut body, the body reader itself meets the cut.
         if (n < headerSize) continue;
-        const std::vector<uint8_t> body(file.begin() + static_cast<long>(headerSize), file.begin() + static_cast<long>(n));
+        const std::vector<uint8_t> body(file.begin() + static_cast<long>(headerSize),
+                                        file.begin() + static_cast<long>(n));
         Table r;
         try {
             ASSERT_EQ(ReadConfigFile(AssembleConfigFile(body), r), HeaderCheck::Passed);
@@ -176,7 +177,9 @@ TEST_F(ExcelConfigTest, ACutFileOrAMissingOneEndsTheStartUpTask) {
     w.Int32(64);
     StartWith(AssembleConfigFile(w.bytes()));
     std::vector<std::string> errors;
-    ctx->engine().scheduler.onTaskError = [&](const std::string&, const std::string& what) { errors.push_back(what); };
+    ctx->engine().scheduler.onTaskError = [&](const std::string&, const std::string& what) {
+        errors.push_back(what);
+    };
     bool ended = false;
     auto startUp = [&]() -> Task {
         co_await ExcelConfig::Instance().InitData();
@@ -203,9 +206,16 @@ TEST(ConfigCells, ListsSplitAtEveryComma) {
     EXPECT_FALSE((globalDefine{"", "1,a"}.SimpleList()));
     EXPECT_FALSE(capture.Errors().empty());
 
-    for (auto [piece, value] : std::initializer_list<std::pair<const char*, std::optional<int>>>{
-             {"7", 7}, {" -3 ", -3}, {"+4", 4}, {"", std::nullopt}, {"1.5", std::nullopt}, {"0x10", std::nullopt},
-             {"2147483648", std::nullopt}, {"+-1", std::nullopt}, {"4a", std::nullopt}})
+    for (auto [piece, value] :
+         std::initializer_list<std::pair<const char*, std::optional<int>>>{{"7", 7},
+                                                                           {" -3 ", -3},
+                                                                           {"+4", 4},
+                                                                           {"", std::nullopt},
+                                                                           {"1.5", std::nullopt},
+                                                                           {"0x10", std::nullopt},
+                                                                           {"2147483648", std::nullopt},
+                                                                           {"+-1", std::nullopt},
+                                                                           {"4a", std::nullopt}})
         EXPECT_EQ(ParseDecimalInt(piece), value) << piece;
 }
 
@@ -219,7 +229,7 @@ TEST(ConfigCells, GuideCells) {
     const Case cases[] = {
         {"4,5,6", "", "", std::vector<int>{4, 5, 6}, 0, std::nullopt},
         {"10,4,5,1", "4", "0,1,2", std::vector<int>{10, 4, 5, 1}, 4, PropsPosition{0, 1, 2}},
-        {"1", "7", "0,1", std::vector<int>{1}, 7, std::nullopt},       // two pieces: no item
+        {"1", "7", "0,1", std::vector<int>{1}, 7, std::nullopt},             // two pieces: no item
         {"1,x", "star", "0,1,q", std::nullopt, std::nullopt, std::nullopt},  // table errors
     };
     for (const Case& c : cases) {

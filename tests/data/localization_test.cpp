@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data_test_util.h"
 #include "engine/prefab.h"
 #include "platform/headless/headless_platform.h"
-#include "data_test_util.h"
 
 namespace qd {
 namespace {
@@ -21,7 +21,10 @@ protected:
     LocalizationTest() : ctx(ContextOptions{}) {}
     void SetUp() override {
         ctx.engine().platform = &platform;
-        for (auto [lang, text] : {std::pair{"c_english", "LEVEL"}, {"c_chs", "关卡"}, {"c_portuguese", "NÍVEL"}, {"c_russian", "УРОВЕНЬ"}})
+        for (auto [lang, text] : {std::pair{"c_english", "LEVEL"},
+                                  {"c_chs", "关卡"},
+                                  {"c_portuguese", "NÍVEL"},
+                                  {"c_russian", "УРОВЕНЬ"}})
             mgr.AddLanguage(lang, "LEVEL", text);
         mgr.AddLanguage("c_english", "Play", "Play");
     }
@@ -41,10 +44,12 @@ protected:
 TEST_F(LocalizationTest, SystemLanguageChoosesOneOfFour) {
     EXPECT_EQ(mgr.currentLanguageName, "c_chs");  // before the first check
     const std::pair<const char*, const char*> cases[] = {
-        {"pt-BR", "c_portuguese"}, {"pt", "c_portuguese"},   {"ru-RU", "c_russian"},   {"zh-CN", "c_chs"},
-        {"zh-Hans-HK", "c_chs"},   {"zh", "c_chs"},           {"zh_CN.UTF-8", "c_chs"}, {"zh-Hant-TW", "c_english"},
-        {"zh-TW", "c_english"},    {"ja-JP", "c_english"},    {"en-US", "c_english"},   {"", "c_english"},
-        {"C", "c_english"},        {"RU", "c_russian"},
+        {"pt-BR", "c_portuguese"}, {"pt", "c_portuguese"},      {"ru-RU", "c_russian"},
+        {"zh-CN", "c_chs"},        {"zh-Hans-HK", "c_chs"},     {"zh", "c_chs"},
+        {"zh_CN.UTF-8", "c_chs"},  {"zh-Hant-TW", "c_english"}, {"zh-TW", "c_english"},
+        {"ja-JP", "c_english"},    {"en-US", "c_english"},      {"", "c_english"},
+        {"C", "c_english"},        {"RU", "c_russian"},         {"zh-Hant", "c_english"},
+        {"zh_HK", "c_english"},
     };
     for (auto [tag, name] : cases) EXPECT_EQ(Choose(tag), name) << tag;
     ctx.engine().platform = nullptr;  // no platform: unknown
@@ -53,8 +58,12 @@ TEST_F(LocalizationTest, SystemLanguageChoosesOneOfFour) {
 }
 
 TEST_F(LocalizationTest, LangOptionOverridesThePlatform) {
-    for (auto [option, name] : {std::pair{"pt", "c_portuguese"}, {"ru", "c_russian"}, {"zh", "c_chs"}, {"en", "c_english"},
-                                {"c_russian", "c_russian"}, {"fr", "c_english"}}) {
+    for (auto [option, name] : {std::pair{"pt", "c_portuguese"},
+                                {"ru", "c_russian"},
+                                {"zh", "c_chs"},
+                                {"en", "c_english"},
+                                {"c_russian", "c_russian"},
+                                {"fr", "c_english"}}) {
         GameContext inner(ContextOptions{.lang = option});
         HeadlessPlatform p;
         p.language = "zh-CN";
@@ -95,7 +104,8 @@ TEST_F(LocalizationTest, TextShowsTranslationThenAppendedText) {
         {"Missing", " 7", " 7"},
         {"Missing", "", "Missing"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MakeText(c.key, c.append)->text, c.shown) << c.key << "+" << c.append;
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeText(c.key, c.append)->text, c.shown) << c.key << "+" << c.append;
 }
 
 TEST_F(LocalizationTest, ALanguageChangeRedrawsEnabledTextsOnly) {

@@ -14,7 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-ShapeFile Shape(const std::string& text) { return *ParseMapFileText<ShapeFile>(text, "test"); }
+ShapeFile Shape(const std::string& text) {
+    return *ParseMapFileText<ShapeFile>(text, "test");
+}
 
 TEST(MapFile, ShapeCachesAreTopFirstAndUpsideDownAndKept) {
     // A T with its bar on top.
@@ -40,7 +42,8 @@ TEST(MapFile, GridAccessIsRowMajorAndChecked) {
     EXPECT_EQ(f.map[1 + 2 * 4], 10);
     EXPECT_EQ(f.GetMap(2, 1), 10);
     EXPECT_EQ(f.GetTotalRow(), 3);
-    for (auto [x, y] : {std::pair{3, 0}, {0, 4}, {-1, 0}, {0, -1}, {1, 5}}) EXPECT_THROW(f.GetMap(x, y), std::out_of_range);
+    for (auto [x, y] : {std::pair{3, 0}, {0, 4}, {-1, 0}, {0, -1}, {1, 5}})
+        EXPECT_THROW(f.GetMap(x, y), std::out_of_range);
     EXPECT_TRUE(f.mapAttribute.mapAttribute.empty());
     EXPECT_FALSE(BaseMapFile::Create<ShapeFile>("1", 1, 1).mapAttribute);
     EXPECT_EQ(BaseMapFile{}.GetTotalRow(), 0);  // no division by a zero width
@@ -60,25 +63,30 @@ TEST(MapFile, AttributesByCellKey) {
 }
 
 TEST(MapFile, AbsentAttributesAndTheirJson) {
-    const auto level = ParseMapFileText<LevelFile>(R"({"levelID":"1","chessBoardSize":2,"map":[0,4,0,0]})", "t");
+    const auto level =
+        ParseMapFileText<LevelFile>(R"({"levelID":"1","chessBoardSize":2,"map":[0,4,0,0]})", "t");
     ASSERT_TRUE(level);
     EXPECT_EQ(level->mapAttribute.GetAttribute(0, 1), nullptr);
     EXPECT_FALSE(Shape(R"({"levelID":"1","chessBoardSize":1,"map":[1]})").mapAttribute);
     EXPECT_FALSE(Shape(R"({"levelID":"1","chessBoardSize":1,"map":[1],"mapAttribute":null})").mapAttribute);
 
     const auto bomb = ParseMapFileText<LevelFile>(
-        R"({"map":[10,0],"mapAttribute":{"mapAttribute":{"0,0":{"value":6}}},"chessBoardSize":2,"levelID":"4"})", "t");
+        R"({"map":[10,0],"mapAttribute":{"mapAttribute":{"0,0":{"value":6}}},"chessBoardSize":2,"levelID":"4"})",
+        "t");
     ASSERT_TRUE(bomb && bomb->mapAttribute.GetAttribute(0, 0));
     EXPECT_EQ(bomb->mapAttribute.GetAttribute(0, 0)->value, 6);
     const json written = ToJson(*bomb);
     EXPECT_EQ(written, json::parse(R"({"levelID":"4","chessBoardSize":2,"map":[10,0],
                                       "mapAttribute":{"mapAttribute":{"0,0":{"value":6}}}})"));
-    EXPECT_EQ(ToJson(Shape(R"({"levelID":"2","chessBoardSize":1,"map":[1,1],"n2":0.25})")),
-              json::parse(R"({"levelID":"2","chessBoardSize":1,"map":[1,1],"n1":0,"n2":0.25,"n3":0,"mapAttribute":null})"));
+    EXPECT_EQ(
+        ToJson(Shape(R"({"levelID":"2","chessBoardSize":1,"map":[1,1],"n2":0.25})")),
+        json::parse(
+            R"({"levelID":"2","chessBoardSize":1,"map":[1,1],"n1":0,"n2":0.25,"n3":0,"mapAttribute":null})"));
 }
 
 TEST(MapFile, HostileTextsAreRefusedOrSkipped) {
-    for (const char* empty : {"", "  \n\t", "null"}) EXPECT_FALSE(ParseMapFileText<LevelFile>(empty, "t")) << empty;
+    for (const char* empty : {"", "  \n\t", "null"})
+        EXPECT_FALSE(ParseMapFileText<LevelFile>(empty, "t")) << empty;
     const char* bad[] = {
         "{",
         "{\"levelID\":\"1\",\"chessBoardSize\":9,\"map\":[0,0]]",
@@ -98,11 +106,13 @@ TEST(MapFile, HostileTextsAreRefusedOrSkipped) {
         R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"mapAttribute":{"0,0":5}}})",
         R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"mapAttribute":{"0,0":{"value":true}}}})",
     };
-    for (const char* text : bad) EXPECT_THROW(ParseMapFileText<LevelFile>(text, "t"), RecordFormatError) << text;
+    for (const char* text : bad)
+        EXPECT_THROW(ParseMapFileText<LevelFile>(text, "t"), RecordFormatError) << text;
     EXPECT_THROW(ParseMapFileText<ShapeFile>(R"({"levelID":"1","chessBoardSize":1,"map":[1],"n1":"2"})", "t"),
                  RecordFormatError);
-    EXPECT_THROW(ParseMapFileText<ShapeFile>(R"({"levelID":"1","chessBoardSize":1,"map":[1],"n3":1e300})", "t"),
-                 RecordFormatError);
+    EXPECT_THROW(
+        ParseMapFileText<ShapeFile>(R"({"levelID":"1","chessBoardSize":1,"map":[1],"n3":1e300})", "t"),
+        RecordFormatError);
 }
 
 // ---- the library
@@ -111,8 +121,10 @@ class MapFileMgrTest : public ::testing::Test {
 protected:
     test::TempDir assets;
     void Level(const std::string& file, const std::string& levelID, int size = 1) {
-        test::WriteFile(assets / ("Data/" + file + ".json"),
-                        json{{"levelID", levelID}, {"chessBoardSize", size}, {"map", std::vector<int>(size * size, 1)}}.dump());
+        test::WriteFile(
+            assets / ("Data/" + file + ".json"),
+            json{{"levelID", levelID}, {"chessBoardSize", size}, {"map", std::vector<int>(size * size, 1)}}
+                .dump());
     }
 };
 
@@ -175,7 +187,9 @@ TEST_F(MapFileMgrTest, DuplicateOrBrokenFileEndsTheLoadOfItsKind) {
         test::WriteFile(dir / "Data/3.json", R"({"levelID":"3","chessBoardSize":1,"map":[1]})");
         GameContext ctx(ContextOptions{.assets = dir.path()});
         std::vector<std::string> errors;
-        ctx.engine().scheduler.onTaskError = [&](const std::string&, const std::string& what) { errors.push_back(what); };
+        ctx.engine().scheduler.onTaskError = [&](const std::string&, const std::string& what) {
+            errors.push_back(what);
+        };
         bool finished = false;
         auto startUp = [&]() -> Task {
             co_await MapFileMgr<LevelFile>::Instance().LoadAsync(MapFileType::Data);

@@ -45,7 +45,8 @@ Player SnapshotPlayer() {
     square.n3 = 6;
     ShapeFile single = BaseMapFile::Create<ShapeFile>("1", 1, 1);
     single.map = {1};
-    p.m_shapeFileDict = {{"0", TraySnapshotOf(square, TrayItem{1, 0, ItemType::Star})}, {"2", TraySnapshotOf(single, {})}};
+    p.m_shapeFileDict = {{"0", TraySnapshotOf(square, TrayItem{1, 0, ItemType::Star})},
+                         {"2", TraySnapshotOf(single, {})}};
     p.m_fixedLevelTarget = {{"Star", 2}, {"NormalIce2", 5}};
     return p;
 }
@@ -67,11 +68,13 @@ TEST(PlayerJson, RoundTripWithABoardSnapshotIsEqual) {
     int status = -1;
     const std::string keys = test::Run("jq -c 'keys_unsorted' " + (dir / "p.json").string(), &status);
     ASSERT_EQ(status, 0) << "jq is needed as the oracle";
-    EXPECT_EQ(json::parse(keys), json::parse(R"(["claimCoinUnix","coin","firstOpenUnix","levelID","m_fixedLevelTarget",
+    EXPECT_EQ(json::parse(keys),
+              json::parse(R"(["claimCoinUnix","coin","firstOpenUnix","levelID","m_fixedLevelTarget",
         "m_levelFile","m_shapeFileDict","m_tutorialRecord","musicOn","passLevel","skinID","version","voiceOn"])"));
-    EXPECT_EQ(test::Run("jq -c '.m_shapeFileDict[\"2\"].mapAttribute, .m_shapeFileDict[\"0\"].mapAttribute' " +
-                        (dir / "p.json").string()),
-              "null\n{\"mapAttribute\":{\"1,0\":{\"value\":4}}}\n");
+    EXPECT_EQ(
+        test::Run("jq -c '.m_shapeFileDict[\"2\"].mapAttribute, .m_shapeFileDict[\"0\"].mapAttribute' " +
+                  (dir / "p.json").string()),
+        "null\n{\"mapAttribute\":{\"1,0\":{\"value\":4}}}\n");
 }
 
 TEST(PlayerJson, MissingMembersTakeTheDefaultsOfANewRecord) {
@@ -84,9 +87,10 @@ TEST(PlayerJson, MissingMembersTakeTheDefaultsOfANewRecord) {
 }
 
 TEST(PlayerJson, WrongShapesAreRefused) {
-    for (const char* text : {"[]", R"({"coin":"7"})", R"({"musicOn":1})", R"({"m_tutorialRecord":{"1":"yes"}})",
-                             R"({"m_levelFile":{"levelID":"1","chessBoardSize":0}})", R"({"m_shapeFileDict":[]})",
-                             R"({"m_fixedLevelTarget":{"Star":1.5}})", R"({"version":5})"}) {
+    for (const char* text :
+         {"[]", R"({"coin":"7"})", R"({"musicOn":1})", R"({"m_tutorialRecord":{"1":"yes"}})",
+          R"({"m_levelFile":{"levelID":"1","chessBoardSize":0}})", R"({"m_shapeFileDict":[]})",
+          R"({"m_fixedLevelTarget":{"Star":1.5}})", R"({"version":5})"}) {
         Player p;
         EXPECT_THROW(FromJson(json::parse(text), p), RecordFormatError) << text;
     }
@@ -160,7 +164,8 @@ TEST_F(PlayerDataTest, RepairsOldRecordsAndLogsAnUpgrade) {
     };
     const Case cases[] = {
         {R"({"version":"1.3.9","levelID":7,"passLevel":0,"firstOpenUnix":"100"})", 6, "100", true},
-        {R"({"version":"1.4.0","levelID":7,"passLevel":3,"firstOpenUnix":""})", 3, std::to_string(kNow - 4 * kDay), false},
+        {R"({"version":"1.4.0","levelID":7,"passLevel":3,"firstOpenUnix":""})", 3,
+         std::to_string(kNow - 4 * kDay), false},
         {R"({"version":"1.4","levelID":1})", 0, std::to_string(kNow - 4 * kDay), true},  // "1.4" < "1.4.0"
         {R"({"version":"beta","levelID":2})", 1, std::to_string(kNow - 4 * kDay), false},
         {R"({"version":"2.0.0"})", 0, std::to_string(kNow - 4 * kDay), false},
@@ -245,8 +250,10 @@ public:
         ::tzset();
     }
     ~ScopedTimeZone() {
-        if (previous_) ::setenv("TZ", previous_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (previous_)
+            ::setenv("TZ", previous_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
 
@@ -255,18 +262,23 @@ private:
 };
 
 TEST(LocalClock, SecondsFromTheLocalEpochMatchPython) {
-    for (const char* tz : {"UTC0", "America/Sao_Paulo", "Asia/Shanghai", "Europe/Moscow", "America/New_York"}) {
+    for (const char* tz :
+         {"UTC0", "America/Sao_Paulo", "Asia/Shanghai", "Europe/Moscow", "America/New_York"}) {
         ScopedTimeZone zone(tz);
         for (int64_t utc : {0LL, 1710072000LL, 1699999999LL, 1711846800LL}) {
-            const int64_t mine = LocalClockSeconds(std::chrono::system_clock::from_time_t(static_cast<time_t>(utc)));
+            const int64_t mine =
+                LocalClockSeconds(std::chrono::system_clock::from_time_t(static_cast<time_t>(utc)));
             int status = -1;
-            const std::string py = test::Run(
-                std::string("TZ=") + tz + " python3 -c \"import datetime; t = datetime.datetime.fromtimestamp(" +
-                    std::to_string(utc) +
-                    "); print(int((t - datetime.datetime(1970, 1, 1)).total_seconds())); print(t.strftime('%Y-%m-%d %H:%M:%S'))\"",
-                &status);
+            const std::string py =
+                test::Run(std::string("TZ=") + tz +
+                              " python3 -c \"import datetime; t = datetime.datetime.fromtimestamp(" +
+                              std::to_string(utc) +
+                              "); print(int((t - datetime.datetime(1970, 1, 1)).total_seconds())); "
+                              "print(t.strftime('%Y-%m-%d %H:%M:%S'))\"",
+                          &status);
             ASSERT_EQ(status, 0) << "python3 is needed as the oracle";
-            EXPECT_EQ(std::to_string(mine) + "\n" + FormatLocalClockSeconds(mine) + "\n", py) << tz << " " << utc;
+            EXPECT_EQ(std::to_string(mine) + "\n" + FormatLocalClockSeconds(mine) + "\n", py)
+                << tz << " " << utc;
         }
     }
 }

@@ -67,7 +67,8 @@ TEST(ShippedContent, EverythingLoadsAndFitsTogether) {
     for (const LevelDataDefine& row : t.LevelData) {
         EXPECT_NE(levels.GetFile(std::to_string(row.ID)), nullptr) << row.ID;
         EXPECT_FALSE(row.SuccessCondition().empty()) << row.ID;
-        for (auto [type, count] : row.SuccessCondition()) EXPECT_TRUE(IsValidItemType(type) && count > 0) << row.ID;
+        for (auto [type, count] : row.SuccessCondition())
+            EXPECT_TRUE(IsValidItemType(type) && count > 0) << row.ID;
         for (int colour : row.DiscolorDeploy()) EXPECT_TRUE(colour >= 14 && colour <= 17) << row.ID;
         EXPECT_GT(row.Difficulty_K, 0) << row.ID;
     }

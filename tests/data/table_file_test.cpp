@@ -60,12 +60,17 @@ TEST(TableReader, RefusesEveryReadPastItsBound) {
         {"text bytes cut", {5, 0, 0, 0, 'a', 'b'}, [](TableReader& r) { r.ReadText(); }},
         {"text count negative", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, [](TableReader& r) { r.ReadText(); }},
         {"text count huge", {0xFF, 0xFF, 0xFF, 0x7F, 'a'}, [](TableReader& r) { r.ReadText(); }},
-        {"struct count past the end", {9, 0, 0, 0, 1, 2},
+        {"struct count past the end",
+         {9, 0, 0, 0, 1, 2},
          [](TableReader& r) { r.ReadStruct<int>([](TableReader&, int32_t, int&) {}); }},
-        {"struct count negative", {0xF0, 0xFF, 0xFF, 0xFF},
+        {"struct count negative",
+         {0xF0, 0xFF, 0xFF, 0xFF},
          [](TableReader& r) { r.ReadStruct<int>([](TableReader&, int32_t, int&) {}); }},
-        {"field past the struct's end", {6, 0, 0, 0, 1, 0, 1, 0, 9, 9, 0xAA, 0xBB},
-         [](TableReader& r) { r.ReadStruct<int>([](TableReader& f, int32_t, int& v) { v = f.ReadInt32(); }); }},
+        {"field past the struct's end",
+         {6, 0, 0, 0, 1, 0, 1, 0, 9, 9, 0xAA, 0xBB},
+         [](TableReader& r) {
+             r.ReadStruct<int>([](TableReader& f, int32_t, int& v) { v = f.ReadInt32(); });
+         }},
     };
     for (const Case& c : cases) {
         TableReader r(c.bytes);
@@ -124,7 +129,7 @@ TEST(Utf8, RepairMatchesPythonsReplaceDecoder) {
         "a\xE6\x97",              // cut short at the end
         "\xE6\x97x\xE6\x97\xA5",  // cut short, then a good one
         "\xFF\xFE\x80 tail",
-        "\xF0\x9F\x98",           // a 4-byte sequence missing its last byte
+        "\xF0\x9F\x98",  // a 4-byte sequence missing its last byte
     };
     for (const std::string& s : samples) {
         std::string hex;
@@ -142,8 +147,8 @@ TEST(Utf8, RepairMatchesPythonsReplaceDecoder) {
 
 // ---- header
 
-std::vector<uint8_t> Header(std::string_view tag, int32_t version, std::string_view build, std::string_view digest,
-                            const std::vector<uint8_t>& body) {
+std::vector<uint8_t> Header(std::string_view tag, int32_t version, std::string_view build,
+                            std::string_view digest, const std::vector<uint8_t>& body) {
     TableWriter w;
     w.Text(tag);
     w.Int32(version);
@@ -171,14 +176,16 @@ TEST(TableHeader, AnswersAtTheFirstFailure) {
     const Case cases[] = {
         {"good", AssembleConfigFile(body), kConfigBuildID, HeaderCheck::Passed},
         {"tag", Header("TX", 4, kConfigBuildID, digest, body), kConfigBuildID, HeaderCheck::WrongTag},
-        {"tag and version", Header("tt", 3, kConfigBuildID, digest, body), kConfigBuildID, HeaderCheck::WrongTag},
+        {"tag and version", Header("tt", 3, kConfigBuildID, digest, body), kConfigBuildID,
+         HeaderCheck::WrongTag},
         {"version", Header("TT", 5, kConfigBuildID, digest, body), kConfigBuildID, HeaderCheck::WrongVersion},
         {"build", Header("TT", 4, "00000000000000000000000000000000", digest, body), kConfigBuildID,
          HeaderCheck::WrongBuildID},
         {"build not asked for", Header("TT", 4, "00000000000000000000000000000000", digest, body), "",
          HeaderCheck::Passed},
         {"one body byte changed", changed, kConfigBuildID, HeaderCheck::WrongDigest},
-        {"uppercase digest", Header("TT", 4, kConfigBuildID, upper, body), kConfigBuildID, HeaderCheck::WrongDigest},
+        {"uppercase digest", Header("TT", 4, kConfigBuildID, upper, body), kConfigBuildID,
+         HeaderCheck::WrongDigest},
     };
     for (const Case& c : cases) {
         TableReader r(c.file);
