@@ -8,7 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libtweeny-dev libcpp-httplib-dev libcli11-dev
   libspdlog-dev libfmt-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  sox
+  sox jq tzdata
 )
 
 missing=()

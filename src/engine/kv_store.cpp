@@ -96,7 +96,8 @@ bool KeyValueStore::Save() {
     for (auto& [k, v] : values_) doc[k] = v;
     std::string err;
     const fs::path tmp = TempFile();
-    if (!WriteAllAndSync(tmp, doc.dump(1), &err)) {
+    // Bytes that are not UTF-8 are written as U+FFFD rather than failing the whole save.
+    if (!WriteAllAndSync(tmp, doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), &err)) {
         log::Error("could not write preferences to {}: {}", tmp.string(), err);
         fs::remove(tmp, ec);
         return false;

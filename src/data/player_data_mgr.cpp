@@ -1,0 +1,102 @@
+// Loading, repairing and saving the player record.
+#include "data/player_data_mgr.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+#include "data/config_tables.h"
+#include "data/excel_config.h"
+#include "data/json_fields.h"
+#include "engine/log.h"
+
+namespace qd {
+
+namespace {
+constexpr int64_t kFourDays = 4 * 24 * 3600;
+}
+
+std::optional<std::vector<int>> ParseDottedVersion(std::string_view text) {
+    std::vector<int> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = text.find('.', start);
+        const std::string_view piece =
+            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (piece.empty() || piece.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        auto v = ParseDecimalInt(piece);
+        if (!v) return std::nullopt;
+        parts.push_back(*v);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 4) return std::nullopt;
+    return parts;
+}
+
+bool VersionLess(const std::vector<int>& a, const std::vector<int>& b) {
+    for (size_t i = 0; i < 4; ++i) {
+        const int x = i < a.size() ? a[i] : -1, y = i < b.size() ? b[i] : -1;
+        if (x != y) return x < y;
+    }
+    return false;
+}
+
+std::optional<Player> PlayerDataMgr::ReadStored() {
+    KeyValueStore& prefs = Engine::Current().prefs;
+    const std::string stored = prefs.GetString(kPlayerDataKey);
+    if (stored.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    try {
+        const nlohmann::json j = json_fields::Parse(stored, kPlayerDataKey);
+        if (j.is_null()) return std::nullopt;
+        Player p;
+        FromJson(j, p);
+        return p;
+    } catch (const RecordFormatError& e) {
+        std::string key = kCorruptKey;
+        for (int n = 2; prefs.HasKey(key); ++n) key = std::string(kCorruptKey) + "." + std::to_string(n);
+        prefs.SetString(key, stored);
+        log::Error("the stored player record cannot be read ({}); kept under \"{}\", starting a new one",
+                   e.what(), key);
+        return std::nullopt;
+    }
+}
+
+void PlayerDataMgr::OnInit() {
+    std::optional<Player> stored = ReadStored();
+    const bool isNew = !stored;
+    if (stored) {
+        m_Player = std::move(*stored);
+        if (m_Player.firstOpenUnix.empty()) {
+            const int64_t firstOpen = localNow() - kFourDays;
+            m_Player.firstOpenUnix = std::to_string(firstOpen);
+            log::Debug("the player record has no first-open time; set to {}",
+                       FormatLocalClockSeconds(firstOpen));
+        }
+    } else {
+        m_Player = Player{};
+        const Table* tables = ExcelConfig::Instance().Config();
+        if (!tables) throw std::logic_error("a new player record needs the tables: load them first");
+        m_Player.coin = tables->GetGoldData().Gold_Default;
+        m_Player.levelID = 1;
+        m_Player.claimCoinUnix = "0";
+        m_Player.firstOpenUnix = std::to_string(localNow());
+        m_Player.skinID = 1;
+    }
+    if (!isNew) {
+        auto oldVersion = ParseDottedVersion(m_Player.version), newVersion = ParseDottedVersion(appVersion);
+        if (oldVersion && newVersion && VersionLess(*oldVersion, *newVersion))
+            log::Debug("old version is {} and new version is {}", m_Player.version, appVersion);
+    }
+    m_Player.version = appVersion;
+    if (m_Player.passLevel <= 0 && m_Player.levelID > 1) m_Player.passLevel = m_Player.levelID - 1;
+}
+
+bool PlayerDataMgr::Save() {
+    KeyValueStore& prefs = Engine::Current().prefs;
+    prefs.SetString(kPlayerDataKey, json_fields::Dump(ToJson(m_Player)));
+    return prefs.Save();
+}
+
+}  // namespace qd

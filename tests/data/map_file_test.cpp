@@ -1,0 +1,209 @@
+// Level and shape map files: grids, shape caches, attributes, JSON, and the numbered scan.
+#include "data/map_file.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/context.h"
+#include "data/map_file_mgr.h"
+#include "data_test_util.h"
+
+namespace qd {
+namespace {
+
+using nlohmann::json;
+
+ShapeFile Shape(const std::string& text) {
+    return *ParseMapFileText<ShapeFile>(text, "test");
+}
+
+TEST(MapFile, ShapeCachesAreTopFirstAndUpsideDownAndKept) {
+    // A T with its bar on top.
+    ShapeFile t = Shape(R"({"levelID":"7","chessBoardSize":3,"map":[1,1,1,0,1,0],"n1":1.5})");
+    EXPECT_EQ(t.GetTotalRow(), 2);
+    EXPECT_EQ(t.GetTotalCol(), 3);
+    const IntGrid& top = t.getRunTimeMap();
+    const IntGrid& bottom = t.getRevertRunTimeMap();
+    EXPECT_EQ(top, (IntGrid{2, 3, {1, 1, 1, 0, 1, 0}}));
+    EXPECT_EQ(bottom, (IntGrid{2, 3, {0, 1, 0, 1, 1, 1}}));
+    t.SetMap(0, 0, 0);
+    EXPECT_EQ(t.getRunTimeMap().at(0, 0), 1);
+    EXPECT_EQ(t.getRevertRunTimeMap().at(1, 0), 1);
+    EXPECT_EQ(&t.getRunTimeMap(), &top);
+    EXPECT_THROW(top.at(2, 0), std::out_of_range);
+}
+
+TEST(MapFile, GridAccessIsRowMajorAndChecked) {
+    LevelFile f = BaseMapFile::Create<LevelFile>("5", 3, 4);
+    EXPECT_EQ(f.levelID, "5");
+    EXPECT_EQ(f.map, std::vector<int>(12, 0));
+    f.SetMap(2, 1, 10);
+    EXPECT_EQ(f.map[1 + 2 * 4], 10);
+    EXPECT_EQ(f.GetMap(2, 1), 10);
+    EXPECT_EQ(f.GetTotalRow(), 3);
+    for (auto [x, y] : {std::pair{3, 0}, {0, 4}, {-1, 0}, {0, -1}, {1, 5}})
+        EXPECT_THROW(f.GetMap(x, y), std::out_of_range);
+    EXPECT_TRUE(f.mapAttribute.mapAttribute.empty());
+    EXPECT_FALSE(BaseMapFile::Create<ShapeFile>("1", 1, 1).mapAttribute);
+    EXPECT_EQ(BaseMapFile{}.GetTotalRow(), 0);  // no division by a zero width
+}
+
+TEST(MapFile, AttributesByCellKey) {
+    LevelMapAttribute a;
+    EXPECT_EQ(a.GetAttribute(2, 7), nullptr);
+    a.SetAttribute(2, 7, {9});
+    a.SetAttribute(2, 7, {8});
+    ASSERT_NE(a.GetAttribute(2, 7), nullptr);
+    EXPECT_EQ(a.GetAttribute(2, 7)->value, 8);
+    EXPECT_EQ(a.mapAttribute.begin()->first, "2,7");
+    EXPECT_EQ(a.GetAttribute(7, 2), nullptr);
+    a.Clear();
+    EXPECT_TRUE(a.mapAttribute.empty());
+}
+
+TEST(MapFile, AbsentAttributesAndTheirJson) {
+    const auto level =
+        ParseMapFileText<LevelFile>(R"({"levelID":"1","chessBoardSize":2,"map":[0,4,0,0]})", "t");
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->mapAttribute.GetAttribute(0, 1), nullptr);
+    EXPECT_FALSE(Shape(R"({"levelID":"1","chessBoardSize":1,"map":[1]})").mapAttribute);
+    EXPECT_FALSE(Shape(R"({"levelID":"1","chessBoardSize":1,"map":[1],"mapAttribute":null})").mapAttribute);
+
+    const auto bomb = ParseMapFileText<LevelFile>(
+        R"({"map":[10,0],"mapAttribute":{"mapAttribute":{"0,0":{"value":6}}},"chessBoardSize":2,"levelID":"4"})",
+        "t");
+    ASSERT_TRUE(bomb && bomb->mapAttribute.GetAttribute(0, 0));
+    EXPECT_EQ(bomb->mapAttribute.GetAttribute(0, 0)->value, 6);
+    const json written = ToJson(*bomb);
+    EXPECT_EQ(written, json::parse(R"({"levelID":"4","chessBoardSize":2,"map":[10,0],
+                                      "mapAttribute":{"mapAttribute":{"0,0":{"value":6}}}})"));
+    EXPECT_EQ(
+        ToJson(Shape(R"({"levelID":"2","chessBoardSize":1,"map":[1,1],"n2":0.25})")),
+        json::parse(
+            R"({"levelID":"2","chessBoardSize":1,"map":[1,1],"n1":0,"n2":0.25,"n3":0,"mapAttribute":null})"));
+}
+
+TEST(MapFile, HostileTextsAreRefusedOrSkipped) {
+    for (const char* empty : {"", "  \n\t", "null"})
+        EXPECT_FALSE(ParseMapFileText<LevelFile>(empty, "t")) << empty;
+    const char* bad[] = {
+        "{",
+        "{\"levelID\":\"1\",\"chessBoardSize\":9,\"map\":[0,0]]",
+        "[1,2,3]",
+        "\"level\"",
+        R"({"levelID":1,"chessBoardSize":1,"map":[0]})",
+        R"({"levelID":"1","chessBoardSize":"9","map":[0]})",
+        R"({"levelID":"1","chessBoardSize":1.5,"map":[0]})",
+        R"({"levelID":"1","chessBoardSize":1,"map":"0"})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0,"1"]})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[4294967296]})",
+        R"({"levelID":"1","chessBoardSize":0,"map":[]})",
+        R"({"levelID":"1","chessBoardSize":-3,"map":[0,0,0]})",
+        R"({"levelID":"1","chessBoardSize":2,"map":[0,0,0]})",
+        R"({"levelID":"1","map":[0]})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":[]})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"mapAttribute":{"0,0":5}}})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"mapAttribute":{"0,0":{"value":true}}}})",
+    };
+    for (const char* text : bad)
+        EXPECT_THROW(ParseMapFileText<LevelFile>(text, "t"), RecordFormatError) << text;
+    EXPECT_THROW(ParseMapFileText<ShapeFile>(R"({"levelID":"1","chessBoardSize":1,"map":[1],"n1":"2"})", "t"),
+                 RecordFormatError);
+    EXPECT_THROW(
+        ParseMapFileText<ShapeFile>(R"({"levelID":"1","chessBoardSize":1,"map":[1],"n3":1e300})", "t"),
+        RecordFormatError);
+}
+
+// ---- the library
+
+class MapFileMgrTest : public ::testing::Test {
+protected:
+    test::TempDir assets;
+    void Level(const std::string& file, const std::string& levelID, int size = 1) {
+        test::WriteFile(
+            assets / ("Data/" + file + ".json"),
+            json{{"levelID", levelID}, {"chessBoardSize", size}, {"map", std::vector<int>(size * size, 1)}}
+                .dump());
+    }
+};
+
+TEST_F(MapFileMgrTest, ScanStopsAtTheFirstGapAndKeysByLevelID) {
+    Level("1", "1");
+    Level("2", "2");
+    Level("3", "3", 9);
+    Level("4", "40");
+    Level("6", "6");
+    test::WriteFile(assets / "Data/5.json", "");
+    test::WriteFile(assets / "Data/8.json", "{}");
+    GameContext ctx(ContextOptions{.assets = assets.path()});
+    auto& levels = MapFileMgr<LevelFile>::Instance();
+    EXPECT_EQ(levels.levelFilePath3, "Data/");
+    EXPECT_FALSE(levels.path);
+    log::Capture capture;
+    ctx.engine().scheduler.Start(levels.LoadAsync(MapFileType::Data));
+    EXPECT_TRUE(capture.Errors().empty());  // the missing 7 is the normal end of the scan
+    EXPECT_EQ(levels.path, "Data");
+    EXPECT_EQ(levels.levelFilePath3, "Data/");
+    std::vector<std::string> ids;
+    for (auto& [id, file] : levels.allLevelFile) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3", "40", "6"}));  // 5 was empty, 8 after the gap
+    EXPECT_EQ(levels.GetFile("4"), nullptr);
+    ASSERT_NE(levels.GetFile("3"), nullptr);
+    EXPECT_EQ(levels.GetFile("3")->GetTotalRow(), 9);
+    EXPECT_EQ(levels.GetFile("3"), &levels.allLevelFile.at("3"));  // the library's own record
+}
+
+TEST_F(MapFileMgrTest, ShapesAndSpecialFilesHaveTheirOwnLibraries) {
+    test::WriteFile(assets / "ShapeData/1.json", R"({"levelID":"1","chessBoardSize":2,"map":[1,1],"n1":3})");
+    Level("10001", "10001");
+    GameContext ctx(ContextOptions{.assets = assets.path()});
+    EXPECT_EQ(MapFileMgr<ShapeFile>::Instance().LoadAll(MapFileType::ShapeData), 1);
+    EXPECT_EQ(MapFileMgr<ShapeFile>::Instance().levelFilePath3, "ShapeData/");
+    EXPECT_EQ(MapFileMgr<ShapeFile>::Instance().GetFile("1")->n1, 3.0f);
+    EXPECT_TRUE(MapFileMgr<LevelFile>::Instance().allLevelFile.empty());
+
+    auto& levels = MapFileMgr<LevelFile>::Instance();
+    ctx.engine().scheduler.Start(levels.LoadSpecialAsync(10001));
+    EXPECT_TRUE(levels.specialLevelFile.contains("10001"));
+    EXPECT_TRUE(levels.allLevelFile.empty());
+    EXPECT_FALSE(levels.LoadSpecial(10002));
+}
+
+TEST_F(MapFileMgrTest, DuplicateOrBrokenFileEndsTheLoadOfItsKind) {
+    struct Case {
+        const char* name;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"duplicate levelID", R"({"levelID":"1","chessBoardSize":1,"map":[1]})"},
+        {"member of the wrong type", R"({"levelID":"2","chessBoardSize":1,"map":{"0":1}})"},
+        {"not JSON", R"({"levelID":"2",)"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "Data/1.json", R"({"levelID":"1","chessBoardSize":1,"map":[1]})");
+        test::WriteFile(dir / "Data/2.json", c.second);
+        test::WriteFile(dir / "Data/3.json", R"({"levelID":"3","chessBoardSize":1,"map":[1]})");
+        GameContext ctx(ContextOptions{.assets = dir.path()});
+        std::vector<std::string> errors;
+        ctx.engine().scheduler.onTaskError = [&](const std::string&, const std::string& what) {
+            errors.push_back(what);
+        };
+        bool finished = false;
+        auto startUp = [&]() -> Task {
+            co_await MapFileMgr<LevelFile>::Instance().LoadAsync(MapFileType::Data);
+            finished = true;
+        };
+        log::Capture capture;
+        ctx.engine().scheduler.Start(startUp(), "GameStart");
+        EXPECT_FALSE(finished) << c.name;
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_NE(errors[0].find("Data/2"), std::string::npos) << errors[0];
+        EXPECT_FALSE(capture.Errors().empty()) << c.name;
+        EXPECT_FALSE(MapFileMgr<LevelFile>::Instance().allLevelFile.contains("3")) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qd
