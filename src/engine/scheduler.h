@@ -96,6 +96,7 @@ public:
     struct FrameAwaiter {
         bool await_ready() const noexcept { return false; }
         void await_suspend(Task::Handle h);
+        void await_resume() const noexcept {}
     };
     struct TimeAwaiter {
         double seconds;
