@@ -112,16 +112,15 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
             // Touches also arrive as mouse events marked SDL_TOUCH_MOUSEID; those are skipped so
             // a touch counts once.
             case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
-                    input.PushDown(s.ToOutput(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
+                    const Vec2 p = s.ToOutput(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                    ev.type == SDL_MOUSEBUTTONDOWN ? input.PushDown(p) : input.PushUp(p);
+                }
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which != SDL_TOUCH_MOUSEID && (ev.motion.state & SDL_BUTTON_LMASK))
                     input.PushMove(s.ToOutput(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
-                    input.PushUp(s.ToOutput(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
                 break;
             case SDL_FINGERDOWN:
                 if (!s.finger) {
