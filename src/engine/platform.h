@@ -11,6 +11,24 @@ namespace qd {
 
 class Input;
 
+// Sound output: clips decoded once, and voices (mixer channels) that each play one clip at a time.
+// Handles are positive; 0 means none. Clips stay loaded for the life of the output.
+class AudioOut {
+public:
+    virtual ~AudioOut() = default;
+    // Decodes the sound file; 0, with one error line naming the file, when it cannot be read.
+    virtual int LoadClip(const std::filesystem::path& file) = 0;
+    // A new silent voice.
+    virtual int OpenVoice() = 0;
+    // Stops the voice and frees it; its handle may be handed out again.
+    virtual void CloseVoice(int voice) = 0;
+    // Plays the clip on the voice from its start, cutting off what the voice played before.
+    // volume in [0, 1]; a looping voice plays until stopped. Unknown handles do nothing.
+    virtual void Play(int voice, int clip, float volume, bool loop) = 0;
+    virtual void Stop(int voice) = 0;
+    virtual bool IsPlaying(int voice) const = 0;
+};
+
 // Lifecycle notifications gathered while pumping events.
 struct AppEvents {
     bool pause = false;   // will enter the background
@@ -36,7 +54,10 @@ public:
     // The per-user folder for saved data.
     virtual std::filesystem::path DefaultDataFolder() const = 0;
     virtual bool headless() const = 0;
+    // Frames per second the backend paces itself to; 0 or less: as fast as the display allows.
     virtual void SetTargetFrameRate(int fps) { (void)fps; }
+    // The sound output; null when there is no sound device (the game then runs silent).
+    virtual AudioOut* audio() { return nullptr; }
 };
 
 }  // namespace qd

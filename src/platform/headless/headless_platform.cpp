@@ -5,6 +5,7 @@
 namespace qd {
 
 void HeadlessPlatform::PumpEvents(Input&, AppEvents& app) {
+    sound.Advance(FrameDelta());
     app = pending_;
     pending_ = {};
 }

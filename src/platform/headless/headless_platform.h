@@ -1,11 +1,13 @@
 // The headless backend: no window and no sound device, fixed 1/60 s frames, as fast as the CPU
-// allows. Tests queue input straight into the engine's Input; lifecycle events can be queued here.
+// allows. Tests queue input straight into the engine's Input; lifecycle events can be queued here;
+// `sound` records what would have played.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/platform.h"
+#include "platform/headless/headless_audio.h"
 
 namespace qd {
 
@@ -25,6 +27,7 @@ public:
     }
     std::filesystem::path DefaultDataFolder() const override;
     bool headless() const override { return true; }
+    AudioOut* audio() override { return &sound; }
 
     // Raised at the next PumpEvents.
     void QueuePause() { pending_.pause = true; }
@@ -34,6 +37,7 @@ public:
     ScreenInfo screen{1080, 1920};
     std::string language = "en-US";
     std::vector<std::string> openedUrls;
+    HeadlessAudio sound;  // advanced by one frame's time at each PumpEvents
 
 private:
     AppEvents pending_;

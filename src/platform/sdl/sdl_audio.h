@@ -1,0 +1,36 @@
+// Sound output through SDL_mixer: clips are decoded chunks, voices are mixer channels.
+#pragma once
+
+#include <SDL_mixer.h>
+
+#include <vector>
+
+#include "engine/platform.h"
+
+namespace qd {
+
+class SdlAudio : public AudioOut {
+public:
+    SdlAudio() = default;
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // Opens the default sound device; false, with one error line, when there is none.
+    bool Open();
+
+    int LoadClip(const std::filesystem::path& file) override;
+    int OpenVoice() override;
+    void CloseVoice(int voice) override;
+    void Play(int voice, int clip, float volume, bool loop) override;
+    void Stop(int voice) override;
+    bool IsPlaying(int voice) const override;
+
+private:
+    bool Valid(int voice) const { return voice >= 1 && voice <= static_cast<int>(open_.size()) && open_[voice - 1]; }
+    bool opened_ = false;
+    std::vector<Mix_Chunk*> chunks_;
+    std::vector<bool> open_;  // per mixer channel: handed out as a voice
+};
+
+}  // namespace qd

@@ -1,0 +1,57 @@
+// The SDL backend: a resizable portrait window, the SDL renderer (accelerated with vsync, else the
+// software renderer), sound through SDL_mixer, mouse and first-touch input, the back key, the app
+// lifecycle, the system language, URL opening and the per-user data folder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/platform.h"
+
+namespace qd {
+
+struct SdlOptions {
+    int width = 540;  // window size in screen coordinates
+    int height = 960;
+    std::string title = "Quadrille";
+    bool sound = true;          // open the sound device
+    bool keepLastFrame = false; // read each frame back before showing it, for SaveScreenshot
+};
+
+class SdlPlatform : public Platform {
+public:
+    // Opens the window and its renderer; null, with one error line, when there is no video device.
+    // A missing sound device only costs the sound (one error line).
+    static std::unique_ptr<SdlPlatform> Create(const SdlOptions& options = {});
+    ~SdlPlatform() override;
+
+    void PumpEvents(Input& input, AppEvents& app) override;
+    // Real seconds since the previous call, at most 1/3 s; paced to the target frame rate.
+    double FrameDelta() override;
+    ScreenInfo ScreenSize() const override;
+    void Render(const Scene& scene) override;
+    // Needs keepLastFrame; false (with one error line) without it or before the first frame.
+    bool SaveScreenshot(const std::filesystem::path& file) override;
+    std::string SystemLanguage() const override;
+    // Only http, https and mailto links are handed to the system.
+    bool OpenURL(const std::string& url) override;
+    std::filesystem::path DefaultDataFolder() const override;
+    bool headless() const override { return false; }
+    void SetTargetFrameRate(int fps) override;
+    AudioOut* audio() override;
+
+    // The renderer in use ("software", "opengl"...).
+    std::string RendererName() const;
+    // SVG rasterisations made so far; a steady scene makes none after its first frame.
+    uint64_t SvgRasterisations() const;
+
+    static bool IsAllowedUrl(const std::string& url);
+
+private:
+    struct Impl;
+    explicit SdlPlatform(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qd

@@ -1,0 +1,242 @@
+// The SDL backend's device side: pointer and touch input, the back key, lifecycle events through
+// the game loop, sound through SDL_mixer's dummy driver, links, locale and the data folder.
+#include "platform/sdl/sdl_platform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+#include "framework/resources/sound_manager.h"
+#include "integration/sdl_fixture.h"
+#include "platform/sdl/sdl_audio.h"
+
+namespace qd {
+namespace {
+
+using qd::testing::UseOffscreenDrivers;
+
+const std::filesystem::path kSounds = std::filesystem::path(QUADRILLE_SOURCE_ASSETS) / "Sounds";
+
+void PushMouse(Uint32 type, int x, int y, Uint32 which = 0, Uint32 state = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.which = which;
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = state;
+    } else {
+        e.button.which = which;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+void PushFinger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Keycode key, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat;
+    SDL_PushEvent(&e);
+}
+
+struct Pumped {
+    Input input;
+    AppEvents app;
+};
+
+class SdlDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseOffscreenDrivers();
+        platform = SdlPlatform::Create(SdlOptions{.sound = false});
+        ASSERT_NE(platform, nullptr);
+        Pump();  // whatever the window queued on opening
+    }
+    Pumped& Pump() {
+        last.app = {};
+        platform->PumpEvents(last.input, last.app);
+        last.input.BeginFrame();
+        return last;
+    }
+    std::unique_ptr<SdlPlatform> platform;
+    Pumped last;
+};
+
+TEST_F(SdlDevice, TheMouseIsThePointerAndSynthesisedTouchMiceAreSkipped) {
+    EXPECT_EQ(platform->ScreenSize().width, 540);
+    EXPECT_EQ(platform->ScreenSize().height, 960);
+    PushMouse(SDL_MOUSEMOTION, 5, 5);                          // hovering: no pointer
+    PushMouse(SDL_MOUSEBUTTONDOWN, 50, 60, SDL_TOUCH_MOUSEID);  // a touch's mouse twin
+    EXPECT_FALSE(Pump().input.PointerMoved());
+    EXPECT_FALSE(last.input.PointerDown());
+
+    PushMouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+    PushMouse(SDL_MOUSEMOTION, 110, 210, 0, SDL_BUTTON_LMASK);
+    Pump();
+    EXPECT_TRUE(last.input.PointerDown());
+    EXPECT_TRUE(last.input.PointerHeld());
+    EXPECT_EQ(last.input.PointerPosition(), Vec2(110, 210));
+    PushMouse(SDL_MOUSEBUTTONUP, 120, 220);
+    Pump();
+    EXPECT_TRUE(last.input.PointerUp());
+    EXPECT_EQ(last.input.PointerPosition(), Vec2(120, 220));
+}
+
+TEST_F(SdlDevice, OnlyTheFirstTouchIsFollowed) {
+    PushFinger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
+    PushFinger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);
+    Pump();
+    EXPECT_TRUE(last.input.PointerDown());
+    EXPECT_EQ(last.input.PointerPosition(), Vec2(270, 240));
+    PushFinger(SDL_FINGERMOTION, 8, 0.1f, 0.1f);
+    PushFinger(SDL_FINGERUP, 8, 0.1f, 0.1f);
+    Pump();
+    EXPECT_TRUE(last.input.PointerHeld());
+    EXPECT_EQ(last.input.PointerPosition(), Vec2(270, 240));
+    PushFinger(SDL_FINGERMOTION, 7, 0.5f, 0.5f);
+    PushFinger(SDL_FINGERUP, 7, 0.5f, 0.5f);
+    Pump();
+    EXPECT_TRUE(last.input.PointerUp());
+    EXPECT_EQ(last.input.PointerPosition(), Vec2(270, 480));
+    PushFinger(SDL_FINGERDOWN, 8, 0.0f, 0.0f);
+    EXPECT_TRUE(Pump().input.PointerDown()) << "after the first touch ends, the next one counts";
+}
+
+TEST_F(SdlDevice, EscapeAndTheAndroidBackKeyAreTheBackKey) {
+    for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+        PushKey(key);
+        EXPECT_TRUE(Pump().input.BackKeyDown()) << key;
+    }
+    PushKey(SDLK_ESCAPE, true);
+    PushKey(SDLK_SPACE);
+    EXPECT_FALSE(Pump().input.BackKeyDown());
+}
+
+TEST_F(SdlDevice, LifecycleEventsReachTheLoop) {
+    GameContext context;
+    GameLoop loop(context, *platform);
+    std::vector<bool> pauses;
+    int quits = 0;
+    context.engine().onApplicationPause.push_back([&](bool p) { pauses.push_back(p); });
+    context.engine().onApplicationQuit.push_back([&] { ++quits; });
+
+    SDL_Event e{};
+    e.type = SDL_APP_WILLENTERBACKGROUND;
+    SDL_PushEvent(&e);
+    loop.Frame();
+    e.type = SDL_APP_DIDENTERFOREGROUND;
+    SDL_PushEvent(&e);
+    loop.Frame();
+    EXPECT_THAT(pauses, ::testing::ElementsAre(true, false));
+    EXPECT_FALSE(loop.quitRequested());
+
+    for (Uint32 type : {Uint32(SDL_QUIT), Uint32(SDL_APP_TERMINATING), Uint32(SDL_WINDOWEVENT)}) {
+        SDL_Event q{};
+        q.type = type;
+        q.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&q);
+        Pumped p;
+        platform->PumpEvents(p.input, p.app);
+        EXPECT_TRUE(p.app.quit) << type;
+    }
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+    loop.Frame();
+    EXPECT_TRUE(loop.quitRequested());
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(SdlDevice, FramesArePacedToTheTargetRate) {
+    platform->SetTargetFrameRate(60);
+    platform->FrameDelta();
+    EXPECT_GE(platform->FrameDelta(), 0.015) << "a frame never comes sooner than the target allows";
+}
+
+TEST_F(SdlDevice, LanguageAndDataFolder) {
+    SDL_SetHint(SDL_HINT_PREFERRED_LOCALES, "pt_BR,en");
+    EXPECT_EQ(platform->SystemLanguage(), "pt-BR");
+    SDL_SetHint(SDL_HINT_PREFERRED_LOCALES, "zh");
+    EXPECT_EQ(platform->SystemLanguage(), "zh");
+
+    qd::testing::TempAssets home;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", home.dir().c_str(), 1);
+    const auto folder = platform->DefaultDataFolder();
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(folder.lexically_normal(), (home.dir() / "quadrille" / "").lexically_normal());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST(SdlLinks, OnlyWebAndMailLinksAreOpened) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.org/a?b=c", true},
+        {"HTTP://example.org", true},
+        {"mailto:help@example.org?subject=quadrille&body=quadrille%3A", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"http:/example.org", false},
+        {"/usr/bin/xterm", false},
+        {"ssh://host", false},
+        {"", false},
+    };
+    for (auto [url, ok] : cases) EXPECT_EQ(SdlPlatform::IsAllowedUrl(url), ok) << url;
+}
+
+TEST(SdlSound, ClipsPlayOnMixerVoices) {
+    UseOffscreenDrivers();
+    SdlAudio audio;
+    ASSERT_TRUE(audio.Open());
+    const int clip = audio.LoadClip(kSounds / "background_map.ogg");
+    ASSERT_GT(clip, 0);
+    const int a = audio.OpenVoice(), b = audio.OpenVoice();
+    EXPECT_NE(a, b);
+    audio.Play(a, clip, 0.5f, true);
+    EXPECT_TRUE(audio.IsPlaying(a));
+    EXPECT_FALSE(audio.IsPlaying(b));
+    audio.Stop(a);
+    EXPECT_FALSE(audio.IsPlaying(a));
+    audio.CloseVoice(a);
+    EXPECT_EQ(audio.OpenVoice(), a);
+
+    qd::testing::TempAssets dir;
+    dir.Write("Broken.ogg", "OggS but not really");
+    log::Capture capture;
+    EXPECT_EQ(audio.LoadClip(dir.dir() / "Broken.ogg"), 0);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("Broken.ogg"), std::string::npos);
+}
+
+TEST(SdlSound, TheSoundManagerPlaysThroughTheMixer) {
+    UseOffscreenDrivers();
+    auto platform = SdlPlatform::Create(SdlOptions{});
+    ASSERT_NE(platform, nullptr);
+    ASSERT_NE(platform->audio(), nullptr);
+    GameContext context;
+    GameLoop loop(context, *platform);
+    auto& sm = SoundManager::Instance();
+    EXPECT_TRUE(sm.PlaySound2D("GameOver", 1));
+    EXPECT_FALSE(sm.PlaySound2D("GameOver", 1));
+    loop.Frame();
+    ASSERT_EQ(sm.m_SoundSource->m_AudioSourceUsingList.size(), 1u);
+    EXPECT_TRUE(sm.m_SoundSource->m_AudioSourceUsingList[0]->isPlaying());
+}
+
+}  // namespace
+}  // namespace qd
