@@ -5,6 +5,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/prefab.h"
 #include "engine/scene.h"
@@ -20,6 +21,12 @@ const SpriteAsset* SpriteRef::get() const {
         asset_ = (e && !path_.empty()) ? e->assets.Sprite(path_) : nullptr;
     }
     return asset_;
+}
+
+void SpriteRef::SetAsset(const SpriteAsset* asset) {
+    path_ = asset ? asset->path : std::string();
+    asset_ = asset;
+    resolved_ = true;
 }
 
 namespace {

@@ -24,6 +24,8 @@ public:
         path_ = std::move(path);
         resolved_ = false;
     }
+    // Points straight at a loaded picture (null clears it).
+    void SetAsset(const SpriteAsset* asset);
     bool empty() const { return path_.empty(); }
     const SpriteAsset* get() const;
 

@@ -87,6 +87,23 @@ private:
     std::weak_ptr<void> life_;
 };
 
+// A pointer to a component that knows when the component's node is gone.
+template <class T>
+class CompRef {
+public:
+    CompRef() = default;
+    explicit CompRef(T* c) : node_(c ? c->node() : nullptr), comp_(c) {}
+    T* get() const { return node_.get() ? comp_ : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+    T* operator->() const { return get(); }
+    bool operator==(const CompRef& o) const { return comp_ == o.comp_; }
+    bool Is(const T* c) const { return comp_ == c; }
+
+private:
+    NodeRef node_;
+    T* comp_ = nullptr;
+};
+
 class Node {
 public:
     explicit Node(std::string name = "Node");

@@ -4,6 +4,7 @@
 
 #include "engine/assets.h"
 #include "engine/input.h"
+#include "engine/particles.h"
 
 namespace qd {
 
@@ -307,6 +308,20 @@ void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
                     d.flipY = s->flipY;
                     d.node = &n;
                     world.push_back({d, s->sortingOrder});
+                } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+                    const Affine base = view * n.WorldMatrix();
+                    for (auto& p : ps->Particles()) {
+                        const float k = p.life > 0 ? p.age / p.life : 1;
+                        const float size = Lerp(ps->startSize, ps->endSize, k);
+                        DrawItem d;
+                        d.sprite = ps->sprite.get();
+                        d.kind = d.sprite ? DrawItem::Kind::Sprite : DrawItem::Kind::Rect;
+                        d.local = {-size / 2, -size / 2, size, size};
+                        d.toScreen = base * Affine::Trs(Vec3(p.position, 0), p.rotation, Vec3::One());
+                        d.color = Lerp(ps->startColor, ps->endColor, k);
+                        d.node = &n;
+                        if (d.color.a > 0 && size > 0) world.push_back({d, ps->sortingOrder});
+                    }
                 } else if (auto* t = dynamic_cast<const Text*>(c.get())) {
                     if (t->text.empty()) continue;
                     DrawItem d;

@@ -1,0 +1,302 @@
+#include "gameplay/board.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "app/context.h"
+#include "app/game_response.h"
+#include "data/map_file_mgr.h"
+#include "data/player_data_mgr.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/prefab.h"
+#include "framework/resources/resource_manager.h"
+#include "framework/ui/ui_manager.h"
+#include "gameplay/level_mgr.h"
+#include "screens/panel_tutorial/tutorial_mgr.h"
+#include "screens/panel_game_start/panel_game_start.h"
+
+namespace qd {
+
+const BlockPtr Board::kNoCell;
+
+Board* Board::instance() {
+    GameContext* c = GameContext::CurrentOrNull();
+    return c ? static_cast<Board*>(c->FindSceneSingleton(typeid(Board))) : nullptr;
+}
+
+void Board::Load(const nlohmann::json& f) {
+    int type = static_cast<int>(boardType);
+    prefab::Read(f, "boardType", type);
+    boardType = static_cast<BoardType>(type);
+    prefab::Read(f, "boardConfig88", boardConfig88);
+    prefab::Read(f, "boardConfig99", boardConfig99);
+    prefab::Read(f, "boardConfig1010", boardConfig1010);
+    prefab::Read(f, "itemConfig", itemConfigPath);
+    prefab::Read(f, "cellPreview", cellPreviewPath);
+    prefab::Read(f, "gridPreview", gridPreviewPath);
+    prefab::Read(f, "chessBoardSp", chessBoardPath);
+    prefab::Read(f, "shapeDownScale", shapeDownScale);
+    prefab::Read(f, "totalBlockNum", totalBlockNum);
+    prefab::Read(f, "debug", debug);
+    if (auto it = f.find("shapeContaints"); it != f.end() && it->is_array())
+        for (auto& p : *it)
+            if (p.is_string()) shapeContaintPaths.push_back(p.get<std::string>());
+    if (auto it = f.find("debugShapeIDs"); it != f.end() && it->is_array())
+        for (auto& id : *it)
+            if (id.is_number_integer()) debugShapeIDs.push_back(id.get<int>());
+}
+
+std::unique_ptr<Component> Board::Clone() const {
+    // A copy starts from the same settings; its grid is made when it wakes.
+    auto b = std::make_unique<Board>();
+    b->boardType = boardType;
+    b->boardConfig88 = boardConfig88;
+    b->boardConfig99 = boardConfig99;
+    b->boardConfig1010 = boardConfig1010;
+    b->itemConfigPath = itemConfigPath;
+    b->cellPreviewPath = cellPreviewPath;
+    b->gridPreviewPath = gridPreviewPath;
+    b->chessBoardPath = chessBoardPath;
+    b->shapeContaintPaths = shapeContaintPaths;
+    b->shapeDownScale = shapeDownScale;
+    b->totalBlockNum = totalBlockNum;
+    b->debug = debug;
+    b->debugShapeIDs = debugShapeIDs;
+    return b;
+}
+
+void Board::Awake() {
+    if (GameContext* c = GameContext::CurrentOrNull()) {
+        if (!c->FindSceneSingleton(typeid(Board))) c->RegisterSceneSingleton(typeid(Board), this);
+    }
+    ResourceManager& res = ResourceManager::Instance();
+    itemConfig = ItemConfig::Load(itemConfigPath);
+    cellPreview = res.Load<Node>(cellPreviewPath);
+    gridPreview = res.Load<Node>(gridPreviewPath);
+    if (Node* bg = node()->Find(chessBoardPath)) chessBoardSp = bg->GetComponent<SpriteRenderer>();
+    shapeContaints.clear();
+    for (auto& p : shapeContaintPaths) {
+        Node* slot = node()->Find(p);
+        if (!slot) log::Error("board: tray slot \"{}\" is missing", p);
+        shapeContaints.push_back(slot);
+    }
+
+    const std::string& layout = boardType == BoardType::_99   ? boardConfig99
+                                : boardType == BoardType::_88 ? boardConfig88
+                                                              : boardConfig1010;
+    if (auto cfg = BoardConfig::Load(layout)) {
+        currentBoardConfig = *cfg;
+        hasBoardConfig = true;
+    } else {
+        log::Error("board: layout \"{}\" could not be loaded; using the defaults", layout);
+    }
+    pixelCellSize = currentBoardConfig.pixelCellSize;
+    pixelCellOffset = currentBoardConfig.pixelCellOffset;
+    rowSize = currentBoardConfig.rowSize;
+    colSize = currentBoardConfig.colSize;
+    const Vec3 lp = node()->localPosition();
+    node()->SetLocalPosition({currentBoardConfig.startOffset.x, currentBoardConfig.startOffset.y, lp.z});
+    gridPixelPerUnit = currentBoardConfig.pixelPerUnit;
+    if (chessBoardSp) chessBoardSp->sprite.Set(currentBoardConfig.ChessBoard);
+    boardScale = currentBoardConfig.BoardScale;
+
+    mapDatas.assign(static_cast<size_t>(rowSize * colSize), nullptr);
+    for (int i = 0; i < rowSize; ++i)
+        for (int j = 0; j < colSize; ++j)
+            mapDatas[static_cast<size_t>(i * colSize + j)] =
+                CreateBlock(i, j, node(), gridPreview, GameLayer::shadowLayer, static_cast<int>(ItemType::Empty));
+    for (int i = 0; i <= 8; ++i) {
+        magnetLinkRowDict[i].clear();
+        magnetLinkColDict[i].clear();
+    }
+    rowCondition.reserve(static_cast<size_t>(rowSize));
+    colCondition.reserve(static_cast<size_t>(colSize));
+    m_killBlocks.reserve(static_cast<size_t>(rowSize * colSize));
+}
+
+void Board::OnDestroy() {
+    if (GameContext* c = GameContext::CurrentOrNull()) c->UnregisterSceneSingleton(typeid(Board), this);
+}
+
+const BlockPtr& Board::Cell(int row, int col) const {
+    if (row < 0 || col < 0 || row >= rowSize || col >= colSize) return kNoCell;
+    return mapDatas[static_cast<size_t>(row * colSize + col)];
+}
+
+BlockPtr Board::CreateBlock(int i, int j, Node* parent, const Node* prefab, GameLayer layer, int itemType) {
+    Engine& e = Engine::Current();
+    Node* n = prefab ? e.Instantiate(*prefab, parent) : e.scene.CreateNode("Block", parent);
+    n->SetActive(true);
+    n->name = std::to_string(i) + "," + std::to_string(j);
+    const float pitch = Pitch();
+    n->SetLocalPosition({pitch * static_cast<float>(j), pitch * static_cast<float>(i), 0});
+    n->SetLocalScale({boardScale, boardScale, boardScale});
+    BlockBehav* behav = n->GetOrAddComponent<BlockBehav>();
+    behav->SetLayer(layer);
+    auto block = std::make_shared<Block>();
+    block->boomStep = 5;
+    block->node = NodeRef(n);
+    block->m_blockBehav = behav;
+    block->m_itemType = static_cast<ItemType>(itemType);
+    block->col = j;
+    block->row = i;
+    block->localPos = n->localPosition();
+    behav->m_block = block;
+    return block;
+}
+
+std::pair<int, int> Board::locatePosition(Vec2 worldPos) const {
+    const Vec3 local = node()->InverseTransformPoint({worldPos.x, worldPos.y, 0});
+    const float pitch = Pitch();
+    // nearbyint rounds halves to the even neighbour in the default rounding mode.
+    const int col = static_cast<int>(std::nearbyint(local.x / pitch));
+    const int row = static_cast<int>(std::nearbyint(local.y / pitch));
+    return {row, col};
+}
+
+bool Board::CanMatch(int row, int col) const {
+    const BlockPtr& cell = Cell(row, col);
+    return cell && !cell->isFill;
+}
+
+void Board::PutBlock(const BlockPtr& block, bool action) {
+    const BlockPtr& cell = Cell(block->targetRow, block->targetCol);
+    if (!cell) {
+        log::Error("board: a block was put off the board at {},{}", block->targetRow, block->targetCol);
+        return;
+    }
+    cell->isFill = true;
+    cell->targetBlock = block;
+    Node* n = block->sceneNode();
+    if (n && cell->sceneNode()) {
+        const Vec3 to = cell->sceneNode()->position();
+        if (action) {
+            Engine::Current().tweens.Play(tween::Move(n, to, 0.1));
+        } else {
+            n->SetPosition(to);
+        }
+    }
+    if (BlockBehav* b = block->behav()) b->SetLayer(GameLayer::lockShapeLayer);
+}
+
+void Board::ShowPreview(int row, int col) {
+    if (const BlockPtr& cell = Cell(row, col))
+        if (BlockBehav* b = cell->behav()) b->ShowPreview(true);
+}
+
+void Board::ResetPreview() {
+    for (auto& cell : mapDatas) {
+        if (BlockBehav* b = cell->behav()) b->ShowPreview(false);
+        if (cell->targetBlock)
+            if (BlockBehav* b = cell->targetBlock->behav()) b->SetHighLit(false);
+    }
+}
+
+void Board::ChangeSkin(int skinID) {
+    if (!hasBoardConfig || !chessBoardSp) return;
+    chessBoardSp->sprite.Set(skinID == 0 ? currentBoardConfig.ChessBoard : currentBoardConfig.ChessBoard2);
+}
+
+float Board::CheckFillRate() const {
+    int filled = 0;
+    for (auto& cell : mapDatas)
+        if (cell->isFill) ++filled;
+    return mapDatas.empty() ? 0.0f : static_cast<float>(filled) / static_cast<float>(rowSize * colSize);
+}
+
+std::vector<Shape*> Board::FreeShapes() const {
+    std::vector<Shape*> out;
+    for (auto& s : m_freeShapes)
+        if (Shape* shape = s.get()) out.push_back(shape);
+    return out;
+}
+
+void Board::StartLevel(int levelID) {
+    currentLevelID = levelID;
+    ReStart();
+}
+
+void Board::ReStart() {
+    UIManager::Instance().ShowWindow<Panel_GameStart>();
+    Player& record = PlayerDataMgr::Instance().UserData();
+    record.levelID = currentLevelID;
+    LevelMgr& levels = LevelMgr::Instance();
+    levels.LoadLevelTarget(currentLevelID);
+    auto data = levels.CurrentLevelData().find(currentLevelID);
+    currentLevelShapeK = data != levels.CurrentLevelData().end() ? data->second.m_levelDataDefine.Difficulty_K : 1.0f;
+    GameResponse::Instance().OnLoadLevel.Raise();
+    gameFinished = false;
+    for (auto& s : m_freeShapes)
+        if (Shape* shapeNow = s.get()) shapeNow->node()->Destroy();
+    for (auto& s : m_lockShapes)
+        if (Shape* shapeNow = s.get()) shapeNow->node()->Destroy();
+    for (auto& cell : mapDatas) {
+        if (cell->targetBlock)
+            if (Node* n = cell->targetBlock->sceneNode()) n->Destroy();
+        cell->targetBlock = nullptr;
+        cell->isFill = false;
+    }
+    currentBlockNum = totalBlockNum;
+    m_lockShapes.clear();
+    const LevelFile* file = MapFileMgr<LevelFile>::Instance().GetFile(std::to_string(currentLevelID));
+    if (!file) {
+        log::Error("没有该关卡{}", currentLevelID);
+        return;
+    }
+    LoadBoard(*file);
+    GameResponse::Instance().OnInitItem.Raise();
+    TutorialMgr::Instance().BeforeCheckTutorial(currentLevelID);
+}
+
+void Board::LoadBoard(const LevelFile& levelFile) {
+    Player& record = PlayerDataMgr::Instance().UserData();
+    const bool fromRecord = record.m_levelFile && record.m_levelFile->levelID == std::to_string(currentLevelID);
+    // A copy: laying the board may not change the record it came from.
+    const LevelFile source = fromRecord ? *record.m_levelFile : levelFile;
+    LevelMgr& levels = LevelMgr::Instance();
+    const int cols = source.chessBoardSize;
+    const int rows = source.GetTotalRow();
+    if (rows > rowSize || cols > colSize)
+        log::Error("level {} is {}x{}, larger than the {}x{} board; the rest is left out", source.levelID, rows, cols,
+                   rowSize, colSize);
+    for (int r = 0; r < std::min(rows, rowSize); ++r) {
+        for (int c = 0; c < std::min(cols, colSize); ++c) {
+            const int type = source.GetMap(r, c);
+            if (type <= 0) continue;
+            if (!IsValidItemType(type)) {
+                log::Error("level {}: cell {},{} holds {}, which is no item type", source.levelID, r, c, type);
+                continue;
+            }
+            BlockPtr block = CreateBlock(r, c, node(), cellPreview, GameLayer::lockShapeLayer, type);
+            const auto t = static_cast<ItemType>(type);
+            if (t == ItemType::Boom)
+                if (const LevelAttribute* a = source.mapAttribute.GetAttribute(r, c)) block->boomStep = a->value;
+            block->InitSprite(itemConfig.GetSprite(t));
+            block->targetRow = r;
+            block->targetCol = c;
+            PutBlock(block, false);
+            if (type > static_cast<int>(ItemType::Normal)) {
+                levels.SetRunTimeTarget(t, 1);
+                levels.SetRunTimeColors(block);
+                levels.SetRunTimeMagnet(block);
+                levels.SetRunTimeBoom(block);
+            }
+        }
+    }
+    if (!fromRecord) {
+        GenerateShape(false, false, true);
+        return;
+    }
+    GenerateShapeForRecord();
+    PreCheckShapeMatch();
+    auto& fixed = levels.CurrentFixedTarget();
+    for (auto& [key, value] : record.m_fixedLevelTarget) {
+        auto type = ParseItemType(key);
+        if (type && fixed.Contains(*type)) fixed[*type] = value;
+    }
+}
+
+}  // namespace qd
+
+QD_REGISTER_COMPONENT(qd::Board)

@@ -1,0 +1,154 @@
+// The board: the square grid every level is played on, its blocks and its tray of shapes.
+// One Board per game context (Board::instance()); it sets itself up as soon as its node is
+// active. Its work is split by topic:
+//   board.cpp         grid, blocks, level start, previews, skins
+//   board_input.cpp   the per-frame drag input and the drop
+//   board_kill.cpp    clearing rows, columns, magnet lines and squares; hammer; bomb blasts
+//   board_flow.cpp    the post-placement sequence, move availability, next level, revival
+//   board_supply.cpp  which shapes come into the tray, and building them
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/game_loop.h"
+#include "app/types.h"
+#include "data/map_file.h"
+#include "engine/components.h"
+#include "gameplay/block.h"
+#include "gameplay/board_config.h"
+#include "gameplay/shape.h"
+
+namespace qd {
+
+struct GuideRuntimeData;
+
+class Board : public ComponentOf<Board> {
+public:
+    const char* TypeName() const override { return "Board"; }
+    void Load(const nlohmann::json& f) override;
+    std::unique_ptr<Component> Clone() const override;
+    void Awake() override;
+    void OnDestroy() override;
+    void Update() override;
+    int ExecutionOrder() const override { return execution_order::kBoardInput; }
+
+    // The current context's board, or null before one was made.
+    static Board* instance();
+
+    // ---- grid and level start
+    void StartLevel(int levelID);
+    void ReStart();
+    void LoadBoard(const LevelFile& levelFile);
+    BlockPtr CreateBlock(int i, int j, Node* parent, const Node* prefab, GameLayer layer, int itemType);
+    // The cell under a world position (row, col), not checked against the board; halves round to even.
+    std::pair<int, int> locatePosition(Vec2 worldPos) const;
+    bool CanMatch(int row, int col) const;
+    void PutBlock(const BlockPtr& block, bool action);
+    void ShowPreview(int row, int col);
+    void ResetPreview();
+    void ChangeSkin(int skinID);
+    float CheckFillRate() const;
+    float Pitch() const { return (pixelCellSize + pixelCellOffset) / 100.0f; }
+    // The board cell (row, col); null off the board.
+    const BlockPtr& Cell(int row, int col) const;
+
+    // ---- shapes and placement
+    void PutShape(Shape* shape);
+    bool CanShapeFileMatch(const ShapeFile& m_shapeFile, int mapRow, int mapCol) const;
+
+    // ---- clearing, hammer, bombs
+    void PreCheckKill();
+    void CheckKill();
+    Task CheckKillTask();
+    void KillBlock(const BlockPtr& mapBlock, bool removeAllIce);
+    void CalculateCoin(int goldN, Vec3 coinPosition);
+    void PlayMagnetEff();
+    bool BoomBlocks(int row, int col, bool removeIce);
+    bool HammerBlocks(Vec3 worldPos);
+    void TryShowHammerBlocks(Vec3 worldPos);
+    const std::vector<BlockPtr>& KillBlocks() const { return m_killBlocks; }
+
+    // ---- availability, end, next level, revival
+    void ConsumeShape();
+    bool PreCheckShapeMatch();
+    void OnGameFinished() { gameFinished = true; }
+    void NextLevel();
+    void ContinueLevel();
+
+    // ---- shape supply
+    void GenerateShape(bool relieve, bool useProp, bool firstRound);
+    void ReGenereShape(bool useProp);
+    void GenerateShapeForRecord();
+    Shape* __GenerateShape(Node* target, const ShapeFile& file);
+    Shape* _GenerateShape(Node* target, const IntGrid& data);
+    void GenerateShapeFile();
+    void GenerateShapeForRelieve();
+    void _GenerateShapeForRelieve(bool forceMatch);
+    bool PreCheckShapeFileMatch() const;
+    void GenerateShapeForTutorial(const GuideRuntimeData& guide);
+    void GenerateShapeForDebug();
+
+    // ---- read-only views other parts use
+    const std::vector<BlockPtr>& MapDatas() const { return mapDatas; }
+    std::vector<Shape*> FreeShapes() const;
+    bool GameFinished() const { return gameFinished; }
+
+    // ---- settings (from the board prefab)
+    int currentLevelID = 0;
+    BoardType boardType = BoardType::_99;
+    std::string boardConfig88, boardConfig99, boardConfig1010;  // resource paths of the layouts
+    std::string itemConfigPath;
+    std::string cellPreviewPath, gridPreviewPath;               // item-cell and grid-cell templates
+    std::string chessBoardPath = "ChessBoard";                  // child with the background sprite
+    std::vector<std::string> shapeContaintPaths;                // the three tray slots
+    float shapeDownScale = 0.65f;
+    int totalBlockNum = 3;
+
+    // ---- state
+    ItemConfig itemConfig;
+    BoardConfig currentBoardConfig;
+    bool hasBoardConfig = false;
+    float pixelCellSize = 100, pixelCellOffset = 10;
+    int rowSize = 8, colSize = 8;
+    float gridPixelPerUnit = 100;
+    float boardScale = 1;
+    int currentBlockNum = 3;
+    const Node* cellPreview = nullptr;
+    const Node* gridPreview = nullptr;
+    SpriteRenderer* chessBoardSp = nullptr;
+    std::vector<Node*> shapeContaints;
+    std::vector<BlockPtr> mapDatas;  // [row * colSize + col]
+    std::vector<CompRef<Shape>> m_freeShapes;
+    std::vector<CompRef<Shape>> m_lockShapes;
+    bool gameFinished = false;
+    float currentLevelShapeK = 1;
+
+    // input
+    bool isDrag = false;
+    CompRef<Shape> shape;
+
+    // clearing (rebuilt by every PreCheckKill, reused in place)
+    std::vector<int> rowCondition, colCondition;
+    std::array<std::array<int, 3>, 3> cellFill{};
+    int lineRemoveNumber = 0;
+    int squareRemoveNumber = 0;
+    std::map<int, std::vector<BlockPtr>> magnetLinkRowDict, magnetLinkColDict;
+    bool isMagnetActive = false;
+    std::vector<BlockPtr> m_killBlocks;
+
+    // supply
+    std::vector<const ShapeFile*> m_readyFreeShapes;
+    bool isTutorial = false;
+    bool debug = false;
+    std::vector<int> debugShapeIDs;
+
+private:
+    static const BlockPtr kNoCell;
+    bool InKillSet(const Block* cell) const;
+};
+
+}  // namespace qd

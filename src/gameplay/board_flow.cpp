@@ -1,0 +1,73 @@
+// What follows a placement (clearing, bombs, colours, the tray refill, the failure check), the
+// move-availability check with its dimming, the next level and the revival.
+#include "app/game_manager.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "gameplay/board.h"
+#include "gameplay/level_mgr.h"
+#include "screens/panel_tutorial/tutorial_mgr.h"
+
+namespace qd {
+
+namespace {
+Task ConsumeShapeSequence(Board* board) {
+    TutorialMgr& tutorial = TutorialMgr::Instance();
+    if (tutorial.IsShouldShowTutorial(board->currentLevelID)) tutorial.FinishTutorial(board->currentLevelID);
+    co_await board->CheckKillTask();
+    if (board->gameFinished) co_return;
+    LevelMgr& levels = LevelMgr::Instance();
+    levels.OnComsumeShape();
+    levels.ChangeRuntimeColors();
+    board->currentBlockNum -= 1;
+    if (board->currentBlockNum <= 0) {
+        board->currentBlockNum = board->totalBlockNum;
+        board->GenerateShape(false, false, false);
+    }
+    if (!board->PreCheckShapeMatch() && !board->gameFinished) {
+        log::Error("Fail!!!!!!!!!!!!!!!!!!!!!!");
+        GameManager::Instance().OnGameFinish(false);
+    }
+}
+}  // namespace
+
+void Board::ConsumeShape() {
+    // Runs to its end within this call unless magnets make the clearing wait.
+    Engine::Current().scheduler.Start(ConsumeShapeSequence(this), "placement", node());
+}
+
+bool Board::PreCheckShapeMatch() {
+    int count = 0;
+    for (auto& ref : m_freeShapes) {
+        Shape* s = ref.get();
+        if (!s) continue;
+        bool fits = false;
+        for (auto& cell : mapDatas) {
+            Node* n = cell->sceneNode();
+            if (n && s->CanMatch(n->position())) {
+                fits = true;
+                break;
+            }
+        }
+        s->SetDisableShow(!fits);
+        if (fits) ++count;
+    }
+    return count > 0;
+}
+
+void Board::NextLevel() {
+    currentLevelID += 1;
+    if (currentLevelID <= LevelMgr::Instance().TotalLevelCount()) {
+        ReStart();
+        return;
+    }
+    log::Info("关卡到底了");
+    currentLevelID = 1;
+    GameManager::Instance().BackHome();
+}
+
+void Board::ContinueLevel() {
+    gameFinished = false;
+    ReGenereShape(false);
+}
+
+}  // namespace qd

@@ -1,0 +1,58 @@
+// The board's drag input, once per frame: press picks a tray shape up, held drags it with a
+// preview, release drops it.
+#include "engine/engine.h"
+#include "framework/ui/ui_manager.h"
+#include "gameplay/board.h"
+#include "gameplay/level_mgr.h"
+#include "screens/panel_tutorial/tutorial_mgr.h"
+
+namespace qd {
+
+void Board::Update() {
+    Engine& e = Engine::Current();
+    const Input& in = e.input;
+    if (UITools::IsTouchUI() || gameFinished) return;
+    const Vec3 pos(in.PointerPosition(), 0);
+    if (in.PointerDown()) {
+        Camera* cam = e.scene.MainCamera();
+        BoxCollider2D* hit = cam ? e.scene.Raycast2D(cam->ScreenToWorld(pos.xy()).xy()) : nullptr;
+        if (hit) {
+            Shape* picked = hit->node()->GetComponent<Shape>();
+            shape = CompRef<Shape>(picked);
+            if (picked && TutorialMgr::Instance().IsTutorialRunning() && picked->posIndex != 1) return;
+            if (picked) {
+                picked->OnDragBegin(pos);
+                isDrag = true;
+            }
+        }
+    }
+    if (in.PointerHeld() && isDrag)
+        if (Shape* s = shape.get()) s->OnDrag(pos);
+    if (in.PointerUp() && isDrag) {
+        if (Shape* s = shape.get()) s->OnDragEnd(pos);
+        isDrag = false;
+    }
+}
+
+void Board::PutShape(Shape* s) {
+    s->node()->name = "lockShape";
+    std::erase_if(m_freeShapes, [&](const CompRef<Shape>& r) { return r.Is(s); });
+    if (std::none_of(m_lockShapes.begin(), m_lockShapes.end(), [&](const CompRef<Shape>& r) { return r.Is(s); }))
+        m_lockShapes.emplace_back(s);
+    if (static_cast<int>(s->CurrentItemType()) > static_cast<int>(ItemType::Normal)) {
+        LevelMgr& levels = LevelMgr::Instance();
+        levels.SetRunTimeTarget(s->CurrentItemType(), 1);
+        levels.SetRunTimeColors(s->itemBlock);
+        levels.SetRunTimeMagnet(s->itemBlock);
+    }
+}
+
+bool Board::CanShapeFileMatch(const ShapeFile& file, int mapRow, int mapCol) const {
+    const IntGrid& grid = file.getRevertRunTimeMap();
+    for (int i = 0; i < grid.rows; ++i)
+        for (int j = 0; j < grid.cols; ++j)
+            if (grid.cells[static_cast<size_t>(i * grid.cols + j)] > 0 && !CanMatch(mapRow + i, mapCol + j)) return false;
+    return true;
+}
+
+}  // namespace qd

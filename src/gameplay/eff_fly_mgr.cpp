@@ -1,0 +1,79 @@
+#include "gameplay/eff_fly_mgr.h"
+
+#include <string_view>
+
+#include "engine/engine.h"
+#include "engine/particles.h"
+#include "framework/resources/obj_pool.h"
+#include "framework/ui/ui_manager.h"
+
+namespace qd {
+
+namespace {
+Task ShowEffect(std::string name, Vec3 worldPos, float duration) {
+    const std::string pool = name == EffFlyMgr::MagnetEffPoolName2 ? EffFlyMgr::MagnetEffPoolName : name;
+    Node* copy = PoolHelper::Pop(pool);
+    if (!copy) co_return;
+    NodeRef ref(copy);
+    if (pool != EffFlyMgr::VictoryEffPoolName) copy->SetPosition(worldPos);
+    RestartParticles(copy);
+    if (name == EffFlyMgr::MagnetEffPoolName) copy->SetLocalRotation(-90);
+    if (name == EffFlyMgr::MagnetEffPoolName2) copy->SetLocalRotation(0);
+    co_await Seconds(duration);
+    if (Node* alive = ref.get()) PoolHelper::Push(alive);
+}
+
+Task FlyCoins(std::string pool, int coinNumber, Vec3 start, Vec3 endUI, std::function<void()> onUpdate,
+              std::function<void()> onComplete) {
+    for (int i = 0; i < coinNumber; ++i) {
+        if (Node* coin = PoolHelper::Pop(pool)) {
+            coin->SetPosition(start);
+            EffFlyMgr::MoveCoinToTargetPos(coin, endUI, onUpdate);
+        }
+        co_await Seconds(0.1);
+    }
+    co_await Seconds(1.5);
+    if (onComplete) onComplete();
+}
+}  // namespace
+
+void EffFlyMgr::Init() {
+    PoolHelper::PreLoad(CointItemPoolName, 10);
+    for (const char* pool : {BoomEffPoolName, BoomOverEffPoolName, IceEffPoolName, MagnetEffPoolName, VictoryEffPoolName})
+        PoolHelper::PreLoad(pool, 5);
+}
+
+void EffFlyMgr::PlayEff(const std::string& poolEffName, Vec3 worldPos, float duration) {
+    Engine::Current().scheduler.Start(ShowEffect(poolEffName, worldPos, duration), "effect " + poolEffName);
+}
+
+void EffFlyMgr::OnMoveToTargetPos(const std::string& PoolPrefabName, int coinNumber, Vec3 startWorldCoinPos,
+                                  Vec3 endUIWorldCoinPos, std::function<void()> onUpdate,
+                                  std::function<void()> onComplete) {
+    if (coinNumber <= 0) return;
+    Engine::Current().scheduler.Start(
+        FlyCoins(PoolPrefabName, coinNumber, startWorldCoinPos, endUIWorldCoinPos, std::move(onUpdate), std::move(onComplete)),
+        "coin flight");
+}
+
+void EffFlyMgr::MoveCoinToTargetPos(Node* moveTrans, Vec3 endWorldCoinPos, std::function<void()> onUpdate) {
+    Engine& e = Engine::Current();
+    Vec3 target = endWorldCoinPos;
+    UIManager* ui = UIManager::InstanceNotAutoCreate();
+    Camera* uiCam = ui ? ui->uiCamera() : nullptr;
+    if (Camera* main = e.scene.MainCamera(); main && uiCam) target = main->ScreenToWorld(uiCam->WorldToScreen(endWorldCoinPos));
+    target.z = moveTrans->position().z;
+    NodeRef ref(moveTrans);
+    e.tweens.Play(tween::Move(moveTrans, target, 1.0).SetEase(Ease::InBack).OnComplete([ref, onUpdate] {
+        Node* coin = ref.get();
+        if (onUpdate) onUpdate();
+        if (!coin) return;
+        Sequence pulse(coin);
+        pulse.Append(tween::Scale(coin, 1.2f, 0.1)).Append(tween::Scale(coin, 1.0f, 0.1)).OnComplete([ref] {
+            if (Node* c = ref.get()) PoolHelper::Push(c);
+        });
+        Engine::Current().tweens.Play(std::move(pulse));
+    }));
+}
+
+}  // namespace qd
