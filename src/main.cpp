@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     {
         qd::GameContext context(options);
         qd::GameLoop loop(context, *platform);
-        // Until the start-up sequence builds the game, the window shows the empty board.
-        context.engine().Instantiate("GamePrefabs/Background");
+        // The first scene: the cameras and the start-up, which brings up everything else.
+        if (!context.engine().Instantiate("Scenes/Main")) return 1;
         status = loop.Run(frames);
         if (!screenshot.empty() && !platform->SaveScreenshot(screenshot)) {
             if (platform->headless()) qd::log::Error("--screenshot needs a window; a headless run draws nothing");

@@ -81,7 +81,10 @@ std::unique_ptr<Node> Build(const nlohmann::json& doc, AssetStore& assets, std::
                     continue;
                 }
                 comp->Load(c);
-                n->AddComponent(std::move(comp));
+                bool enabled = true;
+                prefab::Read(c, "enabled", enabled);
+                Component* added = n->AddComponent(std::move(comp));
+                if (!enabled) added->SetEnabled(false);
             }
         }
     }

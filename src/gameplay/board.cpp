@@ -100,6 +100,13 @@ void Board::Awake() {
     gridPixelPerUnit = currentBoardConfig.pixelPerUnit;
     if (chessBoardSp) chessBoardSp->sprite.Set(currentBoardConfig.ChessBoard);
     boardScale = currentBoardConfig.BoardScale;
+    // The layout decides where the grid starts; the background sits on the grid's centre and the
+    // tray keeps its place on the screen whatever the layout.
+    const float pitch = Pitch();
+    if (chessBoardSp)
+        chessBoardSp->node()->SetLocalPosition({(colSize - 1) * pitch / 2, (rowSize - 1) * pitch / 2, 1});
+    if (Node* tray = node()->Find("ShapeContainer"))
+        tray->SetLocalPosition({-currentBoardConfig.startOffset.x, -currentBoardConfig.startOffset.y, 0});
 
     mapDatas.assign(static_cast<size_t>(rowSize * colSize), nullptr);
     for (int i = 0; i < rowSize; ++i)

@@ -1,0 +1,38 @@
+// The start-up: one asynchronous sequence that brings every part of the game up in a fixed order,
+// then shows the start screen. It runs when its node is created (the first scene's "GameStart").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/components.h"
+#include "engine/scheduler.h"
+
+namespace qd {
+
+class GameStart : public ComponentOf<GameStart> {
+public:
+    const char* TypeName() const override { return "GameStart"; }
+    void Awake() override;
+
+    // The names of the steps that have completed, in order (tests and bug reports read it).
+    const std::vector<std::string>& CompletedSteps() const { return steps_; }
+    bool Finished() const { return finished_; }
+    bool Failed() const { return !failedStep_.empty(); }
+    const std::string& FailedStep() const { return failedStep_; }
+
+    static constexpr const char* kBoardPath = "GamePrefabs/Grid_Grid";
+
+private:
+    Task Run();
+    void Step(const char* name);
+    // Replaces the picture by a plain message in the player's language, when the tables loaded.
+    void ShowStartFailure();
+
+    std::vector<std::string> steps_;
+    std::string current_;
+    std::string failedStep_;
+    bool finished_ = false;
+};
+
+}  // namespace qd
