@@ -5,6 +5,7 @@
 #include "app/game_manager.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
+#include "gameplay/pointer_driver.h"
 #include "screens/panel_game_start/panel_game_start.h"
 
 namespace qd::test {
@@ -31,34 +32,13 @@ void GameHarness::StartLevel(int level) {
     for (int i = 0; i < 600 && UIManager::Instance().IsWindowShown<Panel_GameStart>(); ++i) Step();
 }
 
-Shape* GameHarness::TrayShape(int slot) const {
-    for (Shape* s : board().FreeShapes())
-        if (s->posIndex == slot) return s;
-    return nullptr;
-}
+Shape* GameHarness::TrayShape(int slot) const { return PointerDriver::TrayShape(slot); }
 
 Vec2 GameHarness::ScreenOf(Vec3 world) const { return h_->scene().MainCamera()->WorldToScreen(world); }
 
 void GameHarness::Place(int slot, int row, int col) {
-    Shape* s = TrayShape(slot);
-    if (!s) throw std::runtime_error("no piece in slot " + std::to_string(slot));
-    Node* n = s->node();
-    auto* box = n->GetComponent<BoxCollider2D>();
-    const Vec2 press = ScreenOf(n->TransformPoint(Vec3(box->offset, 0)));
-    // Where the finger must be so the piece's origin (its bottom-left map cell) lies over the cell:
-    // the piece hangs at (finger.x + middleOffset.x, finger.y + 2).
-    const Board& b = board();
-    const Vec3 cellWorld = b.node()->TransformPoint({col * b.Pitch(), row * b.Pitch(), 0});
-    const Vec2 target = ScreenOf({cellWorld.x - s->middleOffset.x, cellWorld.y - 2.0f, 0});
-    Input& in = engine().input;
-    in.PushDown(press);
-    Step();
-    for (int i = 1; i <= 10; ++i) {
-        in.PushMove(press + (target - press) * (static_cast<float>(i) / 10));
-        Step();
-    }
-    in.PushUp(target);
-    Step();
+    PointerDriver driver([this] { Step(); });
+    if (!driver.Place(slot, row, col)) throw std::runtime_error("no piece in slot " + std::to_string(slot));
 }
 
 }  // namespace qd::test
