@@ -164,6 +164,33 @@ TEST_F(SdlSceneTest, TextsDrawInTheirColourAndFallBackToTheDefaultFont) {
     EXPECT_EQ(capture.Errors().size(), 1u) << "reported once";
 }
 
+TEST_F(SdlSceneTest, AnOutlinedTextHasItsOutlineAroundTheGlyphs) {
+    assets.CopyShipped("Fonts/DejaVuSans.ttf", "Fonts/DejaVuSans.ttf");
+    AddCamera(Color::Black());
+    Node* n = scene().CreateNode("Label");
+    auto* t = n->AddComponent<Text>();
+    t->text = "I";
+    t->fontSize = 400;  // 200 px per em: a bar some 30 px wide
+    t->color = Color::White();
+    t->outlineColor = {1, 0, 0, 1};
+    t->outlineWidth = 16;  // 8 px
+    auto shot = Shot();
+    ASSERT_TRUE(shot && shot->ok());
+    // Along the middle row: white in the bar, red on both sides of it, black beyond.
+    int first = -1, last = -1, firstRed = -1, lastRed = -1;
+    for (int x = 0; x < shot->width(); ++x) {
+        const SDL_Color c = shot->At(x, 480);
+        if (c.r > 230 && c.g > 230 && c.b > 230) (first < 0 ? first : last) = x;
+        if (c.r > 230 && c.g < 30 && c.b < 30) (firstRed < 0 ? firstRed : lastRed) = x;
+    }
+    ASSERT_GE(first, 0);
+    ASSERT_GE(firstRed, 0);
+    EXPECT_LT(firstRed, first);
+    EXPECT_GT(lastRed, last);
+    EXPECT_NEAR(first - firstRed, 8, 3);
+    EXPECT_NEAR(lastRed - last, 8, 3);
+}
+
 TEST_F(SdlSceneTest, BadPicturesDrawNothingAndAreReportedOnce) {
     assets.Write("Sprites/Red.svg", kRed);
     // A PNG whose header reads but whose data is junk, and an SVG that is no SVG.
