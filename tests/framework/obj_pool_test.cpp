@@ -60,6 +60,8 @@ TEST_F(PoolTest, PoppingFromAnEmptyPoolMakesExactlyOneCopy) {
 }
 
 TEST_F(PoolTest, PushTakesBackItsOwnCopyOnceEvenWithoutTheSuffix) {
+    Node* plain = PoolHelper::Pop("GamePrefabs/CoinItem");
+    EXPECT_TRUE(PoolHelper::Push(plain)) << plain->name;
     Node* target = game->engine().scene.CreateNode("Flight");
     Node* copy = PoolHelper::Pop("GamePrefabs/CoinItem");
     copy->SetParent(target);

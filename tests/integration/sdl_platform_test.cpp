@@ -223,6 +223,25 @@ TEST(SdlSound, ClipsPlayOnMixerVoices) {
     EXPECT_NE(capture.Errors()[0].find("Broken.ogg"), std::string::npos);
 }
 
+TEST(SdlSound, WithoutASoundDeviceTheGameGoesOnSilently) {
+    UseOffscreenDrivers();
+    const std::string saved = std::getenv("SDL_AUDIODRIVER");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    log::Capture capture;
+    auto platform = SdlPlatform::Create(SdlOptions{});
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    ASSERT_NE(platform, nullptr) << "the window opens all the same";
+    EXPECT_EQ(platform->audio(), nullptr);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("no sound device"), std::string::npos);
+
+    GameContext context;
+    GameLoop loop(context, *platform);
+    EXPECT_TRUE(SoundManager::Instance().PlaySound2D("SetBlock", 1));
+    loop.Frame();
+    EXPECT_EQ(capture.Errors().size(), 1u);
+}
+
 TEST(SdlSound, TheSoundManagerPlaysThroughTheMixer) {
     UseOffscreenDrivers();
     auto platform = SdlPlatform::Create(SdlOptions{});

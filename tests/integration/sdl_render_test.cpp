@@ -14,8 +14,9 @@ using qd::testing::SdlSceneTest;
 
 constexpr const char* kRed =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="100" height="100" fill="#ff0000"/></svg>)";
-constexpr const char* kHalves =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50"><rect width="50" height="50" fill="#ff0000"/><rect x="50" width="50" height="50" fill="#0000ff"/></svg>)";
+// Red, blue over green, yellow: a turn by 180 degrees and a mirror image tell apart.
+constexpr const char* kQuarters =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50"><rect width="50" height="25" fill="#ff0000"/><rect x="50" width="50" height="25" fill="#0000ff"/><rect y="25" width="50" height="25" fill="#00ff00"/><rect x="50" y="25" width="50" height="25" fill="#ffff00"/></svg>)";
 
 // Within a few steps of the colour: scaling filters soften edges, never centres.
 ::testing::AssertionResult Near(const Picture& p, int x, int y, Uint8 r, Uint8 g, Uint8 b) {
@@ -38,7 +39,7 @@ SpriteRenderer* AddSprite(Scene& scene, const char* name, const char* sprite, Ve
 
 TEST_F(SdlSceneTest, SpritesLandWhereTheCameraPutsThem) {
     assets.Write("Sprites/Red.svg", kRed);
-    assets.Write("Sprites/Halves.svg", kHalves);
+    assets.Write("Sprites/Quarters.svg", kQuarters);
     {
         SDL_Surface* green = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_RGBA32);
         SDL_FillRect(green, nullptr, SDL_MapRGBA(green->format, 0, 255, 0, 255));
@@ -51,10 +52,12 @@ TEST_F(SdlSceneTest, SpritesLandWhereTheCameraPutsThem) {
     AddSprite(scene(), "Red", "Sprites/Red", {2, 3, 0}, {2, 2, 1});
     // Turned 45 degrees about (-3, 3), screen (120, 330): a diamond reaching 70 px along the axes.
     AddSprite(scene(), "Turned", "Sprites/Red", {-3, 3, 0}, {2, 2, 1}, 45);
-    // Red left, blue right; mirrored by a negative scale, and by flipX.
-    AddSprite(scene(), "Halves", "Sprites/Halves", {-3, -3, 0}, {2, 2, 1});
-    AddSprite(scene(), "Mirrored", "Sprites/Halves", {3, -3, 0}, {-2, 2, 1});
-    AddSprite(scene(), "Flipped", "Sprites/Halves", {3, -7, 0}, {2, 2, 1})->flipX = true;
+    // As drawn at screen (120, 630); mirrored by a negative scale at (420, 630) and by flipX at
+    // (420, 830); upside down by flipY at (270, 730).
+    AddSprite(scene(), "Quarters", "Sprites/Quarters", {-3, -3, 0}, {2, 2, 1});
+    AddSprite(scene(), "Mirrored", "Sprites/Quarters", {3, -3, 0}, {-2, 2, 1});
+    AddSprite(scene(), "Flipped", "Sprites/Quarters", {3, -7, 0}, {2, 2, 1})->flipX = true;
+    AddSprite(scene(), "Upside down", "Sprites/Quarters", {0, -5, 0}, {2, 2, 1})->flipY = true;
     // A PNG of 20 px scaled to one unit at (-3, -7): screen (120, 830).
     AddSprite(scene(), "Green", "Sprites/Green", {-3, -7, 0}, {5, 5, 1});
     // A turned square under a parent stretched 2:1, so a rhombus 141 x 71 px at screen (420, 180).
@@ -77,12 +80,22 @@ TEST_F(SdlSceneTest, SpritesLandWhereTheCameraPutsThem) {
     EXPECT_TRUE(Near(*shot, 120, 330 - 65, 255, 0, 0));
     EXPECT_TRUE(Near(*shot, 120 + 42, 330 - 42, 0, 0, 0));
 
-    EXPECT_TRUE(Near(*shot, 120 - 25, 630, 255, 0, 0));
-    EXPECT_TRUE(Near(*shot, 120 + 25, 630, 0, 0, 255));
-    EXPECT_TRUE(Near(*shot, 420 - 25, 630, 0, 0, 255));
-    EXPECT_TRUE(Near(*shot, 420 + 25, 630, 255, 0, 0));
-    EXPECT_TRUE(Near(*shot, 420 - 25, 830, 0, 0, 255));
-    EXPECT_TRUE(Near(*shot, 420 + 25, 830, 255, 0, 0));
+    struct Quarter {
+        int x, y;  // the sprite's centre on screen
+        const char* topLeft;
+        const char* topRight;
+        const char* bottomLeft;
+        const char* bottomRight;
+    };
+    for (const Quarter& q : {Quarter{120, 630, "#ff0000", "#0000ff", "#00ff00", "#ffff00"},
+                             Quarter{420, 630, "#0000ff", "#ff0000", "#ffff00", "#00ff00"},
+                             Quarter{420, 830, "#0000ff", "#ff0000", "#ffff00", "#00ff00"},
+                             Quarter{270, 730, "#00ff00", "#ffff00", "#ff0000", "#0000ff"}}) {
+        EXPECT_EQ(shot->Hex(q.x - 25, q.y - 12), q.topLeft) << q.x << "," << q.y;
+        EXPECT_EQ(shot->Hex(q.x + 25, q.y - 12), q.topRight) << q.x << "," << q.y;
+        EXPECT_EQ(shot->Hex(q.x - 25, q.y + 12), q.bottomLeft) << q.x << "," << q.y;
+        EXPECT_EQ(shot->Hex(q.x + 25, q.y + 12), q.bottomRight) << q.x << "," << q.y;
+    }
 
     EXPECT_TRUE(Near(*shot, 120, 830, 0, 255, 0));
     EXPECT_TRUE(Near(*shot, 120 + 30, 830, 0, 0, 0));
@@ -149,6 +162,33 @@ TEST_F(SdlSceneTest, TextsDrawInTheirColourAndFallBackToTheDefaultFont) {
     EXPECT_EQ(outside, 0);
     Shot();
     EXPECT_EQ(capture.Errors().size(), 1u) << "reported once";
+}
+
+TEST_F(SdlSceneTest, AnOutlinedTextHasItsOutlineAroundTheGlyphs) {
+    assets.CopyShipped("Fonts/DejaVuSans.ttf", "Fonts/DejaVuSans.ttf");
+    AddCamera(Color::Black());
+    Node* n = scene().CreateNode("Label");
+    auto* t = n->AddComponent<Text>();
+    t->text = "I";
+    t->fontSize = 400;  // 200 px per em: a bar some 30 px wide
+    t->color = Color::White();
+    t->outlineColor = {1, 0, 0, 1};
+    t->outlineWidth = 16;  // 8 px
+    auto shot = Shot();
+    ASSERT_TRUE(shot && shot->ok());
+    // Along the middle row: white in the bar, red on both sides of it, black beyond.
+    int first = -1, last = -1, firstRed = -1, lastRed = -1;
+    for (int x = 0; x < shot->width(); ++x) {
+        const SDL_Color c = shot->At(x, 480);
+        if (c.r > 230 && c.g > 230 && c.b > 230) (first < 0 ? first : last) = x;
+        if (c.r > 230 && c.g < 30 && c.b < 30) (firstRed < 0 ? firstRed : lastRed) = x;
+    }
+    ASSERT_GE(first, 0);
+    ASSERT_GE(firstRed, 0);
+    EXPECT_LT(firstRed, first);
+    EXPECT_GT(lastRed, last);
+    EXPECT_NEAR(first - firstRed, 8, 3);
+    EXPECT_NEAR(lastRed - last, 8, 3);
 }
 
 TEST_F(SdlSceneTest, BadPicturesDrawNothingAndAreReportedOnce) {

@@ -1,3 +1,4 @@
+// The audio-source component: voices opened lazily on the platform's sound output.
 #include "framework/resources/audio_source.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Object pools: copies made, lent out and taken back.
 #include "framework/resources/obj_pool.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The resource cache: how each kind of asset is found and read.
 #include "framework/resources/resource_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The sound manager and its voice pool.
 #include "framework/resources/sound_manager.h"
 
 #include <algorithm>

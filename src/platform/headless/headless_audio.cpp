@@ -1,3 +1,4 @@
+// The headless sound recorder and its Ogg length reader.
 #include "platform/headless/headless_audio.h"
 
 #include <fstream>
@@ -82,10 +83,6 @@ void HeadlessAudio::Advance(double seconds) {
         v.remaining -= seconds;
         if (v.remaining <= 0) v.playing = false;
     }
-}
-
-void HeadlessAudio::StopAll() {
-    for (Voice& v : voices_) v.playing = false;
 }
 
 std::vector<std::string> HeadlessAudio::PlayedClips() const {

@@ -30,8 +30,6 @@ public:
     // Lets `seconds` of playing time pass; a voice whose clip has ended falls silent. A clip of
     // unknown or zero length ends at the first call after it started.
     void Advance(double seconds);
-    // Ends every voice at once, looping ones included.
-    void StopAll();
 
     // The length of an Ogg Vorbis file in seconds, from its headers; 0 when it is not one.
     static double OggLength(const std::filesystem::path& file);

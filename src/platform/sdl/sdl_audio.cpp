@@ -1,3 +1,4 @@
+// Sound output through SDL_mixer.
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>

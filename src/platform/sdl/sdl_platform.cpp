@@ -1,3 +1,4 @@
+// The SDL backend: window, renderer, events, lifecycle, screenshots, locale, links, data folder.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
@@ -255,11 +256,6 @@ std::filesystem::path SdlPlatform::DefaultDataFolder() const {
 }
 
 AudioOut* SdlPlatform::audio() { return impl_->soundOpen ? &impl_->sound : nullptr; }
-
-std::string SdlPlatform::RendererName() const {
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(impl_->renderer, &info) == 0 && info.name ? info.name : "";
-}
 
 uint64_t SdlPlatform::SvgRasterisations() const { return impl_->painter->sprites().rasterised; }
 

@@ -41,8 +41,6 @@ public:
     void SetTargetFrameRate(int fps) override;
     AudioOut* audio() override;
 
-    // The renderer in use ("software", "opengl"...).
-    std::string RendererName() const;
     // SVG rasterisations made so far; a steady scene makes none after its first frame.
     uint64_t SvgRasterisations() const;
 

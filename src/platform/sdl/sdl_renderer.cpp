@@ -1,3 +1,4 @@
+// Drawing the scene's draw list with SDL_Renderer.
 #include "platform/sdl/sdl_renderer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Sprite textures: decoding, SVG size buckets, eviction.
 #include "platform/sdl/sdl_sprites.h"
 
 #include <SDL_image.h>

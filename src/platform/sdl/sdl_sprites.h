@@ -28,11 +28,6 @@ public:
     // Ends a frame: textures unused for kKeepFrames frames are freed.
     void EndFrame();
 
-    // The SVG scale bucket for a wanted scale: the smallest 2^(k/8) at or above it.
-    static int Bucket(float scale);
-    static float BucketScale(int bucket);
-
-    size_t TextureCount() const { return entries_.size(); }
     uint64_t rasterised = 0;  // SVG rasterisations so far
 
     static constexpr uint64_t kKeepFrames = 120;
@@ -42,6 +37,9 @@ private:
         SDL_Texture* texture;
         uint64_t lastUsed;
     };
+    // The SVG scale bucket for a wanted scale: the smallest 2^(k/8) at or above it.
+    static int Bucket(float scale);
+    static float BucketScale(int bucket);
     SDL_Texture* Load(const SpriteAsset& sprite, int bucket);
 
     SDL_Renderer* renderer_;

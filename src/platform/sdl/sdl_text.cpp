@@ -1,3 +1,4 @@
+// Text pictures: font choice per text, SDL_ttf rendering, eviction.
 #include "platform/sdl/sdl_text.h"
 
 #include <algorithm>
@@ -8,14 +9,9 @@ namespace qd {
 
 namespace fs = std::filesystem;
 
-TextPictures::TextPictures(SDL_Renderer* renderer) : renderer_(renderer) {}
-
-TextPictures::~TextPictures() {
-    for (auto& [key, c] : pictures_) SDL_DestroyTexture(c.picture.texture);
-    for (auto& [key, f] : fonts_) TTF_CloseFont(f.font);
-}
-
-std::vector<uint32_t> TextPictures::CodePoints(const std::string& s) {
+namespace {
+// The code points of UTF-8 text; a malformed byte reads as U+FFFD.
+std::vector<uint32_t> CodePoints(const std::string& s) {
     std::vector<uint32_t> out;
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -31,6 +27,14 @@ std::vector<uint32_t> TextPictures::CodePoints(const std::string& s) {
         i += ok ? extra + 1 : 1;
     }
     return out;
+}
+}  // namespace
+
+TextPictures::TextPictures(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+TextPictures::~TextPictures() {
+    for (auto& [key, c] : pictures_) SDL_DestroyTexture(c.picture.texture);
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f.font);
 }
 
 TTF_Font* TextPictures::OpenFont(const std::string& file, int px, int outline) {

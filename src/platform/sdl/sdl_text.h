@@ -43,9 +43,6 @@ public:
     // Ends a frame: pictures and fonts unused for kKeepFrames frames are freed.
     void EndFrame();
 
-    // The code points of UTF-8 text; a malformed byte reads as U+FFFD.
-    static std::vector<uint32_t> CodePoints(const std::string& utf8);
-
 private:
     using FontKey = std::tuple<std::string, int, int>;  // file, px, outline
     struct Font {

@@ -1,3 +1,4 @@
+// Versions of the SDL libraries in use.
 #include "platform/sdl/sdl_version.h"
 
 #include <SDL.h>
