@@ -30,7 +30,7 @@ RunResult Quadrille(const std::string& args, const std::filesystem::path& dir) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
 }
 
-TEST(Screenshot, TheGameShowsTheEmptyBoard) {
+TEST(Screenshot, TheGameShowsTheBoardAfterStartUp) {
     TempAssets dir;
     const auto png = dir.dir() / "board.png";
     const RunResult run = Quadrille("--frames 30 --screenshot '" + png.string() + "'", dir.dir());
@@ -40,19 +40,17 @@ TEST(Screenshot, TheGameShowsTheEmptyBoard) {
     ASSERT_TRUE(shot.ok());
     ASSERT_EQ(shot.width(), 540);
     ASSERT_EQ(shot.height(), 960);
-    // The board, 10 units = 500 px wide, is centred 1.5 units (75 px) above the middle; its
-    // cells are 50 px at a pitch of 55 px, the 3 x 3 squares shaded alternately.
-    EXPECT_EQ(shot.Hex(270, 20), "#2c3a66") << "the camera's background";
-    EXPECT_EQ(shot.Hex(50, 185), "#3a4a7a") << "the top left cell";
-    EXPECT_EQ(shot.Hex(215, 185), "#33426e") << "the first cell of the next square";
-    EXPECT_EQ(shot.Hex(270, 405), "#3a4a7a") << "the centre cell";
-    EXPECT_EQ(shot.Hex(77, 185), "#1f2847") << "the gap between two cells";
-    EXPECT_EQ(shot.Hex(270, 900), "#2c3a66");
+    // A first start uses the second skin. The 9 x 9 grid's centre is 1 unit (50 px) above the
+    // middle; cells are 50 px at a pitch of 55 px, the 3 x 3 squares shaded alternately.
+    EXPECT_EQ(shot.Hex(50, 210), "#52392a") << "the top left cell";
+    EXPECT_EQ(shot.Hex(215, 210), "#634634") << "the first cell of the next square";
+    EXPECT_EQ(shot.Hex(270, 430), "#52392a") << "the centre cell";
+    EXPECT_EQ(shot.Hex(77, 210), "#3b2a1f") << "the gap between two cells";
 }
 
 TEST(Screenshot, AKnownSceneFromAnotherAssetFolder) {
     TempAssets dir;
-    dir.Write("GamePrefabs/Background.json", R"({"name": "Scene", "children": [
+    dir.Write("Scenes/Main.json", R"({"name": "Scene", "children": [
         {"name": "Camera", "position": [0, 0, -10],
          "components": [{"type": "Camera", "orthographicSize": 9.6, "background": "#000000"}]},
         {"name": "Square", "position": [-4, -6, 0],

@@ -33,7 +33,7 @@ TEST(HeadlessAudio, OggLengthsAgreeWithSox) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
-    EXPECT_EQ(HeadlessAudio::OggLength(std::filesystem::path(QUADRILLE_SOURCE_ASSETS) / "GamePrefabs/Background.json"),
+    EXPECT_EQ(HeadlessAudio::OggLength(std::filesystem::path(QUADRILLE_SOURCE_ASSETS) / "Scenes/Main.json"),
               0);
 }
 
