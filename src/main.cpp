@@ -31,7 +31,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<qd::Platform> platform;
     if (!headless) {
         platform = qd::SdlPlatform::Create(qd::SdlOptions{.keepLastFrame = !screenshot.empty()});
-        if (!platform) qd::log::Error("no window could be opened; running headless");
+        if (!platform) {
+            // Without frames to count, a headless run would go on forever unseen.
+            if (!frames) {
+                qd::log::Error("no window could be opened (is there a display?); use --headless to run without one");
+                return 1;
+            }
+            qd::log::Error("no window could be opened; running headless");
+        }
     }
     if (!platform) platform = std::make_unique<qd::HeadlessPlatform>();
 
