@@ -145,7 +145,9 @@ TEST(ScreenAdapter, NarrowScreensWidenTheCameraWideOnesKeepIt) {
         Camera* main = h.scene().MainCamera();
         EXPECT_NEAR(main->orthographicSize, c.ortho, 1e-4) << c.w << "x" << c.h;
         EXPECT_EQ(gm.effCamera != nullptr, c.effCamera);
-        if (c.effCamera) EXPECT_FLOAT_EQ(gm.effCamera->orthographicSize, main->orthographicSize);
+        if (c.effCamera) {
+            EXPECT_FLOAT_EQ(gm.effCamera->orthographicSize, main->orthographicSize);
+        }
         EXPECT_NEAR(gm.finalCameraHeight, 2 * main->orthographicSize, 1e-4);
         ASSERT_NE(gm.bg, nullptr);
         EXPECT_NEAR(gm.bg->localScale().x, gm.finalCameraWidth / 10.8f, 1e-4);
