@@ -113,7 +113,8 @@ void GameStart::ApplyDeveloperSettings(Board& board) {
     if (!settings.GetBool("debug")) return;
     board.debug = true;
     board.debugShapeIDs.clear();
-    for (std::string_view rest = settings.GetString("debugShapeIDs"); !rest.empty();) {
+    const std::string list = settings.GetString("debugShapeIDs");
+    for (std::string_view rest = list; !rest.empty();) {
         const size_t comma = rest.find(',');
         if (auto id = ParseDecimalInt(rest.substr(0, comma))) board.debugShapeIDs.push_back(*id);
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
