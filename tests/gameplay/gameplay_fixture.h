@@ -47,7 +47,8 @@ inline nlohmann::json LevelJson(int id, const std::vector<std::string>& rowsTopF
     return {{"levelID", std::to_string(id)}, {"chessBoardSize", size}, {"map", map}, {"mapAttribute", {{"mapAttribute", attrs}}}};
 }
 
-// A copy of the shipped assets that a test rewrites before the game starts on it.
+// A copy of the shipped assets that a test rewrites before the game starts on it, and one data
+// folder for the games started on it.
 class Content {
 public:
     Content() {
@@ -99,6 +100,7 @@ public:
         out.close();
         ContextOptions o;
         o.assets = dir_.path();
+        o.dataDir = data_.path();
         o.seed = seed;
         return o;
     }
@@ -108,6 +110,7 @@ public:
 private:
     void Write(const std::string& rel, const std::string& text) { dir_.Write(rel, text); }
     TempDir dir_;
+    TempDir data_;  // the player's data folder, shared by every game started on this content
 };
 
 // The board as a picture, top row first, in the characters of kItemChars.

@@ -6,10 +6,28 @@
 #include <vector>
 
 #include "app/game_response.h"
+#include "engine/log.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/gameplay_fixture.h"
 
 namespace qd::test {
+
+// Every log line while alive, debug lines included (the game keeps only errors at run time).
+class Logs {
+public:
+    Logs() : previous_(log::Get().level()) { log::SetLevel(spdlog::level::debug); }
+    ~Logs() { log::SetLevel(previous_); }
+    size_t Count(std::string_view needle) const {
+        size_t n = 0;
+        for (auto& line : capture_.Lines())
+            if (line.find(needle) != std::string::npos) ++n;
+        return n;
+    }
+
+private:
+    spdlog::level::level_enum previous_;
+    log::Capture capture_;
+};
 
 class Game {
 public:
@@ -32,6 +50,12 @@ public:
     GameHarness& h() { return game_; }
     Board& board() { return game_.board(); }
     void Place(int slot, int row, int col) { game_.Place(slot, row, col); }
+    // Drops the piece of the first filled tray slot with its bottom-left cell on (row, col).
+    void Drop(int row, int col) {
+        for (int slot = 0; slot < 3; ++slot)
+            if (game_.TrayShape(slot)) return Place(slot, row, col);
+        throw std::runtime_error("the tray is empty");
+    }
     // The sounds requested since the last mark (music left out).
     std::vector<std::string> Sounds() {
         game_.Step();
