@@ -153,13 +153,22 @@ BlockPtr Board::CreateBlock(int i, int j, Node* parent, const Node* prefab, Game
     return block;
 }
 
+namespace {
+// A cell index from a position in pitches. World points carry float noise, so a point within
+// 1/5000 of a pitch of a cell border counts as lying on it; nearbyint then sends the exact half to
+// the even neighbour (the default rounding mode).
+int CellIndex(float pitches) {
+    const double twice = 2.0 * static_cast<double>(pitches);
+    const double border = std::nearbyint(twice);
+    const double q = std::abs(twice - border) < 4e-4 ? border / 2 : twice / 2;
+    return static_cast<int>(std::nearbyint(q));
+}
+}  // namespace
+
 std::pair<int, int> Board::locatePosition(Vec2 worldPos) const {
     const Vec3 local = node()->InverseTransformPoint({worldPos.x, worldPos.y, 0});
     const float pitch = Pitch();
-    // nearbyint rounds halves to the even neighbour in the default rounding mode.
-    const int col = static_cast<int>(std::nearbyint(local.x / pitch));
-    const int row = static_cast<int>(std::nearbyint(local.y / pitch));
-    return {row, col};
+    return {CellIndex(local.y / pitch), CellIndex(local.x / pitch)};
 }
 
 bool Board::CanMatch(int row, int col) const {

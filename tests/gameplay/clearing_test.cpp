@@ -1,0 +1,90 @@
+// Clearing after a real drag and drop: which blocks go, which sounds play, the coins paid and the
+// events raised, for lines, squares, ice and magnets.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "gameplay/gameplay_fixture_game.h"
+
+namespace qd {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+struct ClearCase {
+    const char* name;
+    int size;                         // board layout (9 or 10)
+    std::vector<std::string> before;  // top row first
+    const char* targets;
+    std::vector<int> shapes;          // developer tray
+    int slot, row, col;               // the drop
+    double wait;                      // game time after the drop before the board is read
+    std::vector<std::string> after;
+    std::vector<std::string> sounds;
+    int coins;
+    std::vector<std::string> events;
+};
+
+const std::vector<std::string> kEmpty9(9, ".........");
+
+// A picture with one cell changed (row 0 = the bottom row).
+std::vector<std::string> With(std::vector<std::string> pic, int row, int col, char ch) {
+    pic[pic.size() - 1 - static_cast<size_t>(row)][static_cast<size_t>(col)] = ch;
+    return pic;
+}
+
+std::vector<std::string> Rows(std::vector<std::string> top, int size) {
+    std::vector<std::string> out(static_cast<size_t>(size) - top.size(), std::string(static_cast<size_t>(size), '.'));
+    out.insert(out.end(), top.begin(), top.end());
+    return out;
+}
+
+const ClearCase kCases[] = {
+    {"ARowAndAColumnCrossingClearTheCrossingCellOnce", 9,
+     {"....#....", "....#....", "....#....", "....#....", "....#....", "....#....", "....#....", "....#....",
+      "####.####"},
+     "4,1", {1, 1, 1}, 0, 0, 4, 0, kEmpty9, {"RemoveBlocks_line", "SetBlock"}, 3, {"coins 3"}},
+    {"TwoRowsAndASquarePaySixAndPlayBothSounds", 9, Rows({"###......", ".########", ".########"}, 9), "4,1",
+     {3, 1, 1}, 0, 0, 0, 0, kEmpty9, {"RemoveBlocks_squre", "RemoveBlocks_line", "SetBlock"}, 6, {"coins 6"}},
+    {"AFullSquareClearsOnNineByNine", 9, Rows({"###......", "###......", ".##......"}, 9), "4,1", {1, 1, 1}, 0, 0, 0,
+     0, kEmpty9, {"RemoveBlocks_squre", "SetBlock"}, 1, {"coins 1"}},
+    {"AFullSquareClearsNothingOnTenByTen", 10, Rows({"###.......", "###.......", ".##......."}, 10), "4,1",
+     {1, 1, 1}, 0, 0, 0, 0, Rows({"###.......", "###.......", "###......."}, 10), {"SetBlock"}, 0, {}},
+    {"APlacementCompletingNothingPaysNothing", 9, Rows({"#.#......"}, 9), "4,1", {1, 1, 1}, 0, 0, 1, 0,
+     Rows({"###......"}, 9), {"SetBlock"}, 0, {}},
+    {"AStarUnderTwoIceLayersLosesOneAndStays", 9, Rows({"Z#######."}, 9), "4,1", {1, 1, 1}, 0, 0, 8, 0,
+     Rows({"s........"}, 9), {"RemoveBlocks_line", "SetBlock"}, 1, {"coins 1"}},
+    {"TheLastIceLayerCountsTheIceTarget", 9, Rows({"s#######."}, 9), "3,2,4,1", {1, 1, 1}, 0, 0, 8, 0,
+     Rows({"*........"}, 9), {"RemoveBlocks_line", "SetBlock"}, 1, {"refresh", "coins 1"}},
+    {"AStarLeavingTheBoardFliesToItsCounter", 9, Rows({"*#######."}, 9), "4,2", {1, 1, 1}, 0, 0, 8, 0, kEmpty9,
+     {"RemoveBlocks_line", "SetBlock"}, 1, {"item Star", "coins 1"}},
+    {"TwoPlainMagnetsClearTheirColumnAfterThePause", 9,
+     {".........", ".........", ".........", "....M....", "....#....", ".........", "....M....", ".........",
+      "....#...."},
+     "7,5", {1, 1, 1}, 0, 8, 0, 0.6, With(kEmpty9, 8, 0, '#'), {"SetBlock", "RemoveBlocks_line"}, 1,
+     {"item Magnet", "item Magnet", "coins 1"}},
+    {"AMagnetUnderIceDoesNotLink", 9, Rows({"M...m...."}, 9), "7,5", {1, 1, 1}, 0, 8, 8, 0.6,
+     With(Rows({"M...m...."}, 9), 8, 8, '#'), {"SetBlock"}, 0, {}},
+};
+
+class Clearing : public ::testing::TestWithParam<ClearCase> {};
+
+TEST_P(Clearing, AfterADrop) {
+    const ClearCase& c = GetParam();
+    test::Content content;
+    content.Level(1, c.before, c.targets, "", 1, {}, c.size);
+    if (c.size != 9) content.BoardSetting("boardType", c.size);
+    test::Game game(content, c.shapes);
+    ASSERT_THAT(test::Picture(game.board()), ElementsAreArray(c.before));
+    game.Place(c.slot, c.row, c.col);
+    game.h().Wait(c.wait);
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(c.after));
+    EXPECT_THAT(game.Sounds(), ElementsAreArray(c.sounds));
+    EXPECT_EQ(game.Coins(), c.coins);
+    EXPECT_THAT(game.events, ElementsAreArray(c.events));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, Clearing, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qd

@@ -1,0 +1,387 @@
+// Hammer, bombs, colours, dimming, failure, next level, revival and the saved board, through real
+// drops and the game manager's calls.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "data/player_data_mgr.h"
+#include "engine/log.h"
+#include "framework/ui/ui_manager.h"
+#include "gameplay/gameplay_fixture_game.h"
+#include "screens/panel_start/panel_start.h"
+#include "services/analytics_log.h"
+
+namespace qd {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+std::vector<std::string> Blank(int size = 9) { return std::vector<std::string>(static_cast<size_t>(size), std::string(static_cast<size_t>(size), '.')); }
+
+// (row 0 = bottom)
+std::vector<std::string>& Set(std::vector<std::string>& pic, int row, int col, char ch) {
+    pic[pic.size() - 1 - static_cast<size_t>(row)][static_cast<size_t>(col)] = ch;
+    return pic;
+}
+
+// Filled except where (row + col) % 3 == 0: no line is full and no 3x3 piece fits anywhere.
+std::vector<std::string> Lattice() {
+    auto pic = Blank();
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c) Set(pic, r, c, (r + c) % 3 == 0 ? '.' : '#');
+    return pic;
+}
+
+// The analytics events of one name.
+std::vector<SentEvent> Sent(const std::string& name) {
+    std::vector<SentEvent> out;
+    for (auto& e : AnalyticsLog::Instance().events())
+        if (e.name == name) out.push_back(e);
+    return out;
+}
+
+int IntParam(const SentEvent& e, const std::string& key) {
+    for (auto& [k, v] : e.params)
+        if (k == key) return std::get<int>(v);
+    throw std::runtime_error("no parameter " + key);
+}
+
+// Harmless single-cell drops: top corners of an otherwise empty top area.
+constexpr std::pair<int, int> kSpots[] = {{8, 0}, {8, 2}, {8, 6}, {8, 8}, {7, 1}, {7, 7}, {6, 0}, {6, 8}, {7, 3}};
+
+// ---- hammer
+
+TEST(Hammer, OnACornerBreaksOnlyTheFourOnBoardCells) {
+    test::Content content;
+    auto pic = Blank();
+    Set(pic, 0, 0, '#'), Set(pic, 0, 1, '#'), Set(pic, 1, 0, '#'), Set(pic, 1, 1, 'i'), Set(pic, 2, 2, '#');
+    content.Level(1, pic, "4,1");
+    test::Game game(content, {1, 1, 1});
+    EXPECT_TRUE(GameManager::Instance().HammerBlocks(game.CellWorld(0, 0)));
+    auto after = Blank();
+    Set(after, 2, 2, '#');
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(after)) << "the hammer strips ice and removes at once";
+    EXPECT_THAT(game.Sounds(), ElementsAre()) << "a hammer blow plays no clearing sound";
+    EXPECT_EQ(game.Coins(), 0);
+}
+
+TEST(Hammer, OffTheBoardAnswersFalseOverAnEmptyAreaTrue) {
+    test::Content content;
+    auto pic = Blank();
+    Set(pic, 8, 8, '#');
+    content.Level(1, pic, "4,1");
+    test::Game game(content, {1, 1, 1});
+    const Vec3 cell = game.CellWorld(0, 0);
+    EXPECT_FALSE(GameManager::Instance().HammerBlocks(cell - Vec3{5, 0, 0}));
+    EXPECT_TRUE(GameManager::Instance().HammerBlocks(game.CellWorld(4, 4)));
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(pic));
+}
+
+TEST(Hammer, RemovesAnItemUnderTwoIceLayersAndCountsOneIce) {
+    test::Content content;
+    auto pic = Blank();
+    Set(pic, 4, 4, 'Z');
+    content.Level(1, pic, "3,2,4,2");
+    test::Game game(content, {1, 1, 1});
+    EXPECT_TRUE(GameManager::Instance().HammerBlocks(game.CellWorld(4, 4)));
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(Blank()));
+    EXPECT_EQ(game.Target(ItemType::NormalIce2), 1);
+    EXPECT_EQ(game.Target(ItemType::Star), 1);
+    EXPECT_THAT(game.events, ElementsAre("refresh", "item Star"));
+}
+
+TEST(Hammer, AfterTheLevelEndedAnswersFalse) {
+    test::Content content;
+    auto pic = Blank();
+    Set(pic, 4, 4, '*');
+    content.Level(1, pic, "4,1");
+    test::Game game(content, {1, 1, 1});
+    EXPECT_TRUE(GameManager::Instance().HammerBlocks(game.CellWorld(4, 4)));
+    EXPECT_TRUE(game.board().GameFinished()) << "the hammer collected the last star";
+    EXPECT_FALSE(GameManager::Instance().HammerBlocks(game.CellWorld(4, 4)));
+}
+
+// ---- bombs
+
+TEST(Bombs, ALaidBombCountsDownFromFiveAndExplodesAtTheFifthDrop) {
+    test::Content content;
+    auto pic = Blank();
+    // Off the aligned squares, so that the stars around the bomb never clear as a square.
+    for (int r = 3; r <= 5; ++r)
+        for (int c = 4; c <= 6; ++c) Set(pic, r, c, '*');
+    Set(pic, 4, 5, 'B');
+    // As many stars as lie on the board: no tray piece brings another.
+    content.Level(1, pic, "10,1,4,8");
+    test::Game game(content, std::vector<int>(30, 1));
+    const BlockPtr bomb = game.board().Cell(4, 5)->targetBlock;
+    ASSERT_EQ(bomb->m_blockBehav->boomNumber, 5);
+    for (int i = 0; i < 4; ++i) {
+        game.Drop(kSpots[i].first, kSpots[i].second);
+        EXPECT_EQ(bomb->m_blockBehav->boomNumber, 4 - i) << "after drop " << i + 1;
+        EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(bomb), 4 - i);
+    }
+    game.MarkSounds();
+    game.Drop(kSpots[4].first, kSpots[4].second);
+    auto after = Blank();
+    for (int i = 0; i < 5; ++i) Set(after, kSpots[i].first, kSpots[i].second, '#');
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(after));
+    EXPECT_EQ(game.Target(ItemType::Boom), 1) << "an exploded bomb never counts";
+    EXPECT_EQ(game.Target(ItemType::Star), 0) << "the blast collects the eight stars around it";
+    EXPECT_EQ(std::count(game.events.begin(), game.events.end(), "item Star"), 8);
+    EXPECT_THAT(game.Sounds(), ElementsAre("SetBlock")) << "a blast plays no clearing sound";
+    EXPECT_EQ(game.Coins(), 0);
+    EXPECT_FALSE(game.board().GameFinished()) << "the bomb target is still open";
+}
+
+TEST(Bombs, ABombFreedFromIceCountsDownFromSix) {
+    test::Content content;
+    auto pic = Blank();
+    Set(pic, 4, 4, 'b');
+    content.Level(1, pic, "3,5,4,1");
+    test::Game game(content, std::vector<int>(30, 1));
+    const BlockPtr bomb = game.board().Cell(4, 4)->targetBlock;
+    game.board().KillBlock(game.board().Cell(4, 4), false);
+    ASSERT_EQ(bomb->GetItemType(), ItemType::Boom);
+    EXPECT_EQ(game.board().Cell(4, 4)->targetBlock, bomb) << "peeled, not removed";
+    EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(bomb), 6);
+    EXPECT_EQ(bomb->m_blockBehav->boomNumber, 5) << "the shown number follows at the next countdown";
+    for (int i = 0; i < 5; ++i) {
+        game.Drop(kSpots[i].first, kSpots[i].second);
+        EXPECT_EQ(bomb->m_blockBehav->boomNumber, 5 - i) << "after drop " << i + 1;
+    }
+    EXPECT_EQ(game.board().Cell(4, 4)->targetBlock, bomb);
+    game.Drop(kSpots[5].first, kSpots[5].second);
+    EXPECT_EQ(game.board().Cell(4, 4)->targetBlock, nullptr) << "exploded at the sixth drop";
+    EXPECT_EQ(game.Target(ItemType::NormalIce2), 4);
+}
+
+TEST(Bombs, AnExplosionWinningALevelWhereNothingFitsIsASuccessOnly) {
+    test::Content content;
+    auto pic = Lattice();
+    Set(pic, 0, 0, 'B');
+    Set(pic, 1, 1, '*');
+    content.Level(1, pic, "4,1", "", 1, {{0, 0, 1}});
+    test::Game game(content, {1, 11, 11, 1, 1, 1});
+    test::Logs logs;
+    game.Drop(0, 3);
+    EXPECT_TRUE(game.board().GameFinished());
+    const auto finishes = Sent("s_stage_finish");
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(IntParam(finishes[0], "s_success"), 1);
+    EXPECT_EQ(logs.Count("Fail!!!!!!!!!!!!!!!!!!!!!!"), 0);
+    EXPECT_EQ(game.board().currentBlockNum, 2) << "no step after the win ran";
+}
+
+// ---- availability and the end of a level
+
+TEST(Availability, APieceThatFitsNowhereIsDimmedAndUndimmedWhenRoomIsMade) {
+    test::Content content;
+    content.Level(1, Lattice(), "4,1");
+    test::Game game(content, {11, 1, 1});
+    game.Place(1, 0, 0);
+    EXPECT_FLOAT_EQ(game.Alpha(0), 0.5f);
+    EXPECT_FLOAT_EQ(game.Alpha(2), 1.0f);
+    EXPECT_FALSE(game.board().GameFinished()) << "one piece still fits";
+    ASSERT_TRUE(GameManager::Instance().HammerBlocks(game.CellWorld(4, 4)));
+    EXPECT_FLOAT_EQ(game.Alpha(0), 1.0f) << "the hammer made room for the 3x3 piece";
+}
+
+TEST(Availability, TheRefilledTrayIsJudgedAndFailsAtOnce) {
+    test::Content content;
+    content.Level(1, Lattice(), "4,1");
+    test::Game game(content, {1, 1, 1, 11, 11, 11});
+    test::Logs logs;
+    game.Drop(0, 0);
+    game.Drop(1, 5);
+    EXPECT_FALSE(game.board().GameFinished());
+    game.Drop(2, 7);
+    EXPECT_TRUE(game.board().GameFinished());
+    EXPECT_EQ(logs.Count("Fail!!!!!!!!!!!!!!!!!!!!!!"), 1);
+    const auto finishes = Sent("s_stage_finish");
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(IntParam(finishes[0], "s_success"), 0);
+    EXPECT_EQ(game.board().currentBlockNum, 3);
+    for (int slot = 0; slot < 3; ++slot) EXPECT_FLOAT_EQ(game.Alpha(slot), 0.5f) << slot;
+    game.h().Wait(1.6);
+    EXPECT_THAT(game.Sounds(), ::testing::Contains("NoMoreMoves"));
+
+    // The revival: the same board, a fresh relief tray, playing again.
+    const auto before = test::Picture(game.board());
+    GameManager::Instance().ContinueLevel();
+    EXPECT_FALSE(game.board().GameFinished());
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(before));
+    EXPECT_EQ(game.board().FreeShapes().size(), 3u);
+    EXPECT_EQ(game.board().currentBlockNum, 3);
+}
+
+TEST(Availability, NextLevelPastTheLastGoesHomeAndBackToLevelOne) {
+    test::Content content;
+    content.Level(1, Blank(), "4,1");
+    content.Level(2, Blank(), "4,1");
+    test::Game game(content, {}, 1);
+    test::Logs logs;
+    GameManager::Instance().NextLevel();
+    EXPECT_EQ(game.board().currentLevelID, 2);
+    EXPECT_EQ(LevelMgr::Instance().CurrentRound(), 1) << "level 2 started with its first tray";
+    GameManager::Instance().NextLevel();
+    EXPECT_EQ(game.board().currentLevelID, 1);
+    EXPECT_EQ(logs.Count("关卡到底了"), 1);
+    EXPECT_TRUE(UIManager::Instance().IsWindowShown<Panel_Start>());
+    EXPECT_EQ(PlayerDataMgr::Instance().UserData().levelID, 2) << "no level was started";
+}
+
+// ---- pause, the saved board and its restore
+
+TEST(SavedBoard, PausingMidLevelSendsGameFinishSavesTheBoardAndRestartsTheTimer) {
+    test::Content content;
+    auto pic = Blank();
+    Set(pic, 0, 0, '*'), Set(pic, 2, 2, 'B'), Set(pic, 5, 5, 'Z');
+    content.Level(1, pic, "4,3,3,2", "", 1, {{2, 2, 3}});
+    std::vector<std::string> pictureAtPause;
+    std::string shapeIn0, shapeIn2;
+    {
+        test::Game game(content, {4, 5, 3, 1, 1, 1});
+        game.Place(1, 6, 0);
+        game.h().Wait(3);
+        AnalyticsLog::Instance().Clear();
+        const double elapsed = game.h().engine().clock.time() - GameManager::Instance().BeginLevelTick;
+        game.h().h().platform().QueuePause();
+        game.h().Step();
+        const auto finishes = Sent("s_game_finish");
+        ASSERT_EQ(finishes.size(), 1u);
+        const int sent = IntParam(finishes[0], "s_time");
+        EXPECT_GE(sent, static_cast<int>(elapsed)) << "whole seconds since the level began";
+        EXPECT_LE(sent, static_cast<int>(elapsed + 1.0 / 60));
+        EXPECT_TRUE(Sent("s_stage_finish").empty());
+        GameManager& gm = GameManager::Instance();
+        EXPECT_FLOAT_EQ(gm.BeginLevelTick, static_cast<float>(game.h().engine().clock.time()))
+            << "the time after a resume is counted afresh";
+        EXPECT_EQ(gm.OneLevelUseTime, 0);
+        const Player& record = PlayerDataMgr::Instance().UserData();
+        ASSERT_TRUE(record.m_levelFile);
+        EXPECT_EQ(record.m_levelFile->levelID, "1");
+        EXPECT_EQ(record.m_levelFile->GetMap(2, 2), static_cast<int>(ItemType::Boom));
+        ASSERT_NE(record.m_levelFile->mapAttribute.GetAttribute(2, 2), nullptr);
+        EXPECT_EQ(record.m_levelFile->mapAttribute.GetAttribute(2, 2)->value, 2) << "3, counted down once";
+        std::vector<std::string> slots;
+        for (auto& [k, v] : record.m_shapeFileDict) slots.push_back(k);
+        EXPECT_THAT(slots, ElementsAre("0", "2"));
+        pictureAtPause = test::Picture(game.board());
+        shapeIn0 = game.h().TrayShape(0)->m_shapeFile->levelID;
+        shapeIn2 = game.h().TrayShape(2)->m_shapeFile->levelID;
+    }
+    // The next start of the game finds the saved board and tray.
+    test::Game again(content, {});
+    EXPECT_THAT(test::Picture(again.board()), ElementsAreArray(pictureAtPause));
+    ASSERT_NE(again.h().TrayShape(0), nullptr);
+    ASSERT_NE(again.h().TrayShape(2), nullptr);
+    EXPECT_EQ(again.h().TrayShape(1), nullptr) << "the empty slot stays empty";
+    EXPECT_EQ(again.h().TrayShape(0)->m_shapeFile->levelID, shapeIn0);
+    EXPECT_EQ(again.h().TrayShape(2)->m_shapeFile->levelID, shapeIn2);
+    EXPECT_EQ(again.board().currentBlockNum, 2);
+    EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(again.board().Cell(2, 2)->targetBlock), 2);
+    // Two more drops empty the tray and bring a fresh one.
+    again.Drop(3, 0);
+    again.Drop(3, 6);
+    EXPECT_EQ(again.board().FreeShapes().size(), 3u);
+    EXPECT_EQ(again.board().currentBlockNum, 3);
+}
+
+// ---- colours and item rounds
+
+TEST(Colours, EveryColourBlockStepsForwardInTheLevelsOrderAfterEachDrop) {
+    test::Content content;
+    auto pic = Blank();
+    Set(pic, 0, 0, 'O'), Set(pic, 0, 2, 'C'), Set(pic, 0, 4, 'G');
+    content.Level(1, pic, "14,5", "14,15,16");
+    test::Game game(content, std::vector<int>(9, 1));
+    auto colours = [&] {
+        std::string s;
+        for (int c : {0, 2, 4}) s += test::kItemChars[static_cast<size_t>(game.board().Cell(0, c)->targetBlock->GetItemType())];
+        return s;
+    };
+    ASSERT_EQ(colours(), "OCG");
+    game.Drop(8, 0);
+    EXPECT_EQ(colours(), "PPO") << "16 wraps to 14; a Color block takes the first colour";
+    game.Drop(8, 2);
+    EXPECT_EQ(colours(), "GGP");
+}
+
+struct ItemRoundCase {
+    const char* name;
+    std::vector<std::string> picture;
+    const char* targets;
+    ItemType carried;  // Empty: no tray piece carries an item
+};
+
+std::vector<std::string> TwoStars() {
+    auto pic = Blank();
+    Set(pic, 4, 0, '*'), Set(pic, 4, 8, '*');
+    return pic;
+}
+
+class ItemRounds : public ::testing::TestWithParam<ItemRoundCase> {};
+
+TEST_P(ItemRounds, TheFirstTrayBringsTheFirstTargetShortOnTheBoard) {
+    const ItemRoundCase& c = GetParam();
+    test::Content content;
+    content.Level(1, c.picture, c.targets);
+    test::Game game(content, {4, 4, 4});
+    std::vector<ItemType> carried;
+    for (Shape* s : game.board().FreeShapes())
+        if (s->CurrentItemType() != ItemType::Empty) carried.push_back(s->CurrentItemType());
+    if (c.carried == ItemType::Empty)
+        EXPECT_THAT(carried, ElementsAre());
+    else
+        EXPECT_THAT(carried, ElementsAre(c.carried));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ItemRounds,
+    ::testing::Values(ItemRoundCase{"StarsMissing", Blank(), "4,2,3,1", ItemType::Star},
+                      ItemRoundCase{"StarsOnTheBoardAreSkipped", TwoStars(), "4,2,3,1", ItemType::NormalIce2},
+                      ItemRoundCase{"NothingShort", TwoStars(), "4,2", ItemType::Empty},
+                      ItemRoundCase{"ColoursComeAsColor", Blank(), "15,2", ItemType::Color},
+                      ItemRoundCase{"OnlyBombsNeverComeOnTheTray", Blank(), "10,2", ItemType::Empty}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- replay
+
+// Plays `drops` drops on the shipped levels with the normal supply: each time the first tray piece
+// that fits, at the first cell where it fits. Returns the board and tray after every drop.
+std::vector<std::string> Play(uint64_t seed, int drops) {
+    ContextOptions options;
+    options.seed = seed;
+    test::GameHarness game(options);
+    game.StartLevel(1);
+    std::vector<std::string> trace;
+    Board& board = game.board();
+    for (int d = 0; d < drops && !board.GameFinished(); ++d) {
+        bool dropped = false;
+        for (int slot = 0; slot < 3 && !dropped; ++slot) {
+            Shape* s = game.TrayShape(slot);
+            if (!s) continue;
+            for (int r = 0; r < board.rowSize && !dropped; ++r)
+                for (int c = 0; c < board.colSize && !dropped; ++c)
+                    if (board.CanShapeFileMatch(*s->m_shapeFile, r, c)) {
+                        game.Place(slot, r, c);
+                        dropped = true;
+                    }
+        }
+        std::string step;
+        for (auto& line : test::Picture(board)) step += line + "/";
+        for (int slot = 0; slot < 3; ++slot)
+            step += game.TrayShape(slot) ? game.TrayShape(slot)->m_shapeFile->levelID + "," : "-,";
+        trace.push_back(step);
+    }
+    return trace;
+}
+
+TEST(Replay, TheSameSeedAndInputGiveTheSameBoard) {
+    const auto first = Play(7, 12);
+    ASSERT_EQ(first.size(), 12u);
+    EXPECT_EQ(first, Play(7, 12));
+}
+
+}  // namespace
+}  // namespace qd
