@@ -41,7 +41,8 @@ std::optional<std::vector<int>> ParseShapeList(const std::string& text) {
 // board's developer tray is set, before any tray is chosen.
 bool SetDebugShapes(qd::GameLoop& loop, const std::vector<int>& ids, std::optional<uint64_t> frames,
                     uint64_t& used) {
-    for (; !qd::Board::instance() && used < 600 && !loop.quitRequested() && (!frames || used < *frames); ++used)
+    for (; !qd::Board::instance() && used < 600 && !loop.quitRequested() && (!frames || used < *frames);
+         ++used)
         loop.Frame();
     qd::Board* board = qd::Board::instance();
     if (!board) return false;
@@ -54,30 +55,35 @@ bool SetDebugShapes(qd::GameLoop& loop, const std::vector<int>& ids, std::option
 
 int main(int argc, char** argv) {
     CLI::App cli{"Quadrille: a block-placement puzzle game"};
-    cli.set_version_flag("--version", std::string("quadrille ") + QUADRILLE_VERSION + " (" + qd::SdlVersionText() + ")");
+    cli.set_version_flag("--version",
+                         std::string("quadrille ") + QUADRILLE_VERSION + " (" + qd::SdlVersionText() + ")");
     bool headless = false, dumpState = false;
     std::string dataDir, assets, lang, screenshot, script, debugShapes;
     std::optional<uint64_t> seed, frames;
     cli.add_flag("--headless", headless, "Run without a window or sound, in fixed 1/60 s frames");
     cli.add_option("--data-dir", dataDir, "Folder for saved data (default: the per-user data folder)");
-    cli.add_option("--assets", assets, "Asset folder (default: the installed assets)")->check(CLI::ExistingDirectory);
+    cli.add_option("--assets", assets, "Asset folder (default: the installed assets)")
+        ->check(CLI::ExistingDirectory);
     cli.add_option("--lang", lang, "Interface language (en, zh, pt, ru); default: the system's");
     cli.add_option("--seed", seed, "Seed of the random source (default: from the clock)");
     auto* framesOpt = cli.add_option("--frames", frames, "Run this many frames, then quit as the app would");
-    cli.add_option("--screenshot", screenshot, "Write the last frame as a PNG to this file when the game ends");
-    cli.add_option("--script", script, "Run this scenario script once the start screen is shown, in fixed 1/60 s frames")
+    cli.add_option("--screenshot", screenshot,
+                   "Write the last frame as a PNG to this file when the game ends");
+    cli.add_option("--script", script,
+                   "Run this scenario script once the start screen is shown, in fixed 1/60 s frames")
         ->check(CLI::ExistingFile)
         ->excludes(framesOpt);
     cli.add_flag("--dump-state", dumpState, "Print the state dump as one line of JSON at the end of the run");
-    cli.add_option("--debug-shapes", debugShapes, "Developer trays: shape numbers, three a tray (e.g. 1,1,5,10,10,10)");
+    cli.add_option("--debug-shapes", debugShapes,
+                   "Developer trays: shape numbers, three a tray (e.g. 1,1,5,10,10,10)");
     CLI11_PARSE(cli, argc, argv);
 
     std::optional<std::vector<int>> shapeIDs;
     if (!debugShapes.empty()) {
         shapeIDs = ParseShapeList(debugShapes);
         if (!shapeIDs) {
-            std::cerr << "--debug-shapes: a comma-separated list of shape numbers is needed, not \"" << debugShapes
-                      << "\"\n";
+            std::cerr << "--debug-shapes: a comma-separated list of shape numbers is needed, not \""
+                      << debugShapes << "\"\n";
             return 2;
         }
     }
@@ -105,14 +111,15 @@ int main(int argc, char** argv) {
     qd::ContextOptions options;
     options.assets = assets;
     options.dataDir = dataDir.empty() ? platform.DefaultDataFolder() : std::filesystem::path(dataDir);
-    options.seed = seed ? *seed
-                        : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    options.seed =
+        seed ? *seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     options.lang = lang;
 
     // What the headless recorder heard; a device that plays for real records nothing.
     auto* recorder = dynamic_cast<qd::HeadlessPlatform*>(device.get());
-    qd::StateDump dump(recorder ? qd::StateDump::SoundSource([recorder] { return recorder->sound.PlayedClips(); })
-                                : qd::StateDump::SoundSource());
+    qd::StateDump dump(recorder
+                           ? qd::StateDump::SoundSource([recorder] { return recorder->sound.PlayedClips(); })
+                           : qd::StateDump::SoundSource());
 
     int status = 0;
     {
@@ -141,7 +148,8 @@ int main(int argc, char** argv) {
             if (dumpState) std::cout << dump.Take().dump() << "\n";
         }
         if (!screenshot.empty() && !platform.SaveScreenshot(screenshot)) {
-            if (platform.headless()) qd::log::Error("--screenshot needs a window; a headless run draws nothing");
+            if (platform.headless())
+                qd::log::Error("--screenshot needs a window; a headless run draws nothing");
             status = 1;
         }
     }

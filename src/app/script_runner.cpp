@@ -44,9 +44,12 @@ std::string_view StripComment(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (quoted) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') quoted = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                quoted = false;
         } else if (c == '"') {
             quoted = true;
         } else if (c == '#') {
@@ -83,7 +86,9 @@ double ParseNumber(const std::string& text, const char* what) {
     return v;
 }
 
-int FramesFor(double seconds) { return static_cast<int>(std::ceil(seconds * 60 - 1e-9)); }
+int FramesFor(double seconds) {
+    return static_cast<int>(std::ceil(seconds * 60 - 1e-9));
+}
 
 }  // namespace
 
@@ -102,7 +107,8 @@ DumpJson DumpAt(const DumpJson& dump, std::string_view path) {
         } else if (at->is_array()) {
             size_t i = 0;
             auto [p, ec] = std::from_chars(key.data(), key.data() + key.size(), i);
-            if (key.empty() || ec != std::errc() || p != key.data() + key.size() || i >= at->size()) return nullptr;
+            if (key.empty() || ec != std::errc() || p != key.data() + key.size() || i >= at->size())
+                return nullptr;
             at = &(*at)[i];
         } else {
             return nullptr;
@@ -143,11 +149,14 @@ ScriptRunner::ScriptRunner(GameLoop& loop, Platform& platform, StateDump& dump, 
                            std::ostream& err)
     : loop_(loop), platform_(platform), dump_(dump), out_(out), err_(err) {}
 
-void ScriptRunner::Step() { loop_.Frame(); }
+void ScriptRunner::Step() {
+    loop_.Frame();
+}
 
 bool ScriptRunner::WaitForStartScreen() {
     for (int i = 0; i < kMaxWaitFrames && !loop_.quitRequested(); ++i) {
-        if (UIManager* ui = UIManager::InstanceNotAutoCreate(); ui && ui->IsWindowShown<Panel_Start>()) return true;
+        if (UIManager* ui = UIManager::InstanceNotAutoCreate(); ui && ui->IsWindowShown<Panel_Start>())
+            return true;
         Step();
     }
     err_ << "script: the game never showed its start screen; the script did not run\n";
@@ -259,7 +268,8 @@ void ScriptRunner::Execute(const Line& line) {
     } else if (cmd == "screenshot") {
         need(1, 1, "screenshot FILE");
         if (platform_.headless())
-            err_ << "line " << line.number << ": warning: a headless run draws nothing; no screenshot written\n";
+            err_ << "line " << line.number
+                 << ": warning: a headless run draws nothing; no screenshot written\n";
         else if (!platform_.SaveScreenshot(a[0]))
             throw ScriptError("the screenshot could not be written to " + a[0]);
     } else {
@@ -287,9 +297,12 @@ void ScriptRunner::PopUpButton(const std::string& command) {
         ui.HideWindow<Panel_Game>();
         return;
     }
-    if (command == "next") game.NextLevel();
-    else if (command == "restart") game.RestartGame();
-    else game.ContinueLevel();
+    if (command == "next")
+        game.NextLevel();
+    else if (command == "restart")
+        game.RestartGame();
+    else
+        game.ContinueLevel();
     if (popUp) ui.HideWindow<Panel_GameOverPopUp>();
 }
 
@@ -315,7 +328,8 @@ Vec2 ScriptRunner::ButtonCentre(const std::string& windowPath) const {
     if (!window) throw ScriptError("there is no window " + windowName);
     Node* node = window->node()->Find(path);
     if (!node || !node->GetComponent<Button>()) throw ScriptError("there is no button " + windowPath);
-    if (!window->IsShown() || !node->ActiveInHierarchy()) throw ScriptError("the button " + windowPath + " is hidden");
+    if (!window->IsShown() || !node->ActiveInHierarchy())
+        throw ScriptError("the button " + windowPath + " is hidden");
     const Camera* cam = Engine::Current().scene.InterfaceCamera();
     if (!cam || !node->rect()) throw ScriptError("the button " + windowPath + " is not on the interface");
     return cam->WorldToScreen(node->TransformPoint(Vec3(node->rect()->LocalRect().Center(), 0)));

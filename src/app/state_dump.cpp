@@ -26,8 +26,9 @@ DumpJson Windows() {
     for (BaseWindow* w : all)
         if (w->IsShown()) shown.push_back(w);
     // Top first, as the window manager picks its top window.
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const BaseWindow* a, const BaseWindow* b) { return a->MinPanelDepth() > b->MinPanelDepth(); });
+    std::stable_sort(shown.begin(), shown.end(), [](const BaseWindow* a, const BaseWindow* b) {
+        return a->MinPanelDepth() > b->MinPanelDepth();
+    });
     for (BaseWindow* w : shown) out.push_back(w->TypeName());
     return out;
 }

@@ -36,13 +36,15 @@ protected:
 };
 
 TEST_F(ScriptRunnerTest, CommentsBlankLinesAndSetUpCommands) {
-    const Outcome r = RunScript("# set-up\n\n  setcoins 42   # a comment\nexpect coins 42.0\nexpect windows [\"Panel_Start\"]\n");
+    const Outcome r = RunScript(
+        "# set-up\n\n  setcoins 42   # a comment\nexpect coins 42.0\nexpect windows [\"Panel_Start\"]\n");
     EXPECT_EQ(r.status, ScriptRunner::kPassed) << r.err;
     EXPECT_EQ(Coins(), 42);
 }
 
 TEST_F(ScriptRunnerTest, AFailedExpectNamesItsLineAndTheRunGoesOn) {
-    const Outcome r = RunScript("setcoins 7\nexpect coins 8\nexpect targets.Star {\"a\": [1, 2]}\nsetcoins 9\n");
+    const Outcome r =
+        RunScript("setcoins 7\nexpect coins 8\nexpect targets.Star {\"a\": [1, 2]}\nsetcoins 9\n");
     EXPECT_EQ(r.status, ScriptRunner::kExpectFailed);
     EXPECT_EQ(r.err,
               "line 2: expect failed: coins expected 8 got 7\n"
@@ -150,7 +152,9 @@ TEST_F(ScriptRunnerTest, DumpPrintsOneLineAndStartsSoundsAndEventsAfresh) {
 TEST_F(ScriptRunnerTest, PauseSavesOnceAndQuitEndsTheScript) {
     game.board().debug = true;
     game.board().debugShapeIDs = {1, 1, 1};
-    const Outcome r = RunScript("start 1\nplace 0 8 8\npause\nexpect events [\"s_game_start\",\"s_game_finish\"]\nquit\nsetcoins 3\n");
+    const Outcome r = RunScript(
+        "start 1\nplace 0 8 8\npause\nexpect events [\"s_game_start\",\"s_game_finish\"]\nquit\nsetcoins "
+        "3\n");
     EXPECT_EQ(r.status, ScriptRunner::kPassed) << r.err;
     ASSERT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile.has_value());
     EXPECT_NE(Coins(), 3) << "nothing runs after quit";
@@ -158,12 +162,14 @@ TEST_F(ScriptRunnerTest, PauseSavesOnceAndQuitEndsTheScript) {
 }
 
 TEST(DumpPath, WalksObjectsAndArraysAndYieldsNullOffThePath) {
-    const DumpJson d = DumpJson::parse(R"({"board":[[0,7],[1,0]],"bombs":{"4,4":3},"tray":[null,{"shape":5}]})");
+    const DumpJson d =
+        DumpJson::parse(R"({"board":[[0,7],[1,0]],"bombs":{"4,4":3},"tray":[null,{"shape":5}]})");
     EXPECT_EQ(DumpAt(d, "board.0.1"), 7);
     EXPECT_EQ(DumpAt(d, "bombs.4,4"), 3);
     EXPECT_EQ(DumpAt(d, "tray.1.shape"), 5);
     EXPECT_EQ(DumpAt(d, "board.1"), DumpJson::parse("[1,0]"));
-    for (const char* off : {"tray.0.shape", "board.2", "board.-1", "board.x", "nothing.at.all", "bombs.4,4.1"})
+    for (const char* off :
+         {"tray.0.shape", "board.2", "board.-1", "board.x", "nothing.at.all", "bombs.4,4.1"})
         EXPECT_TRUE(DumpAt(d, off).is_null()) << off;
 }
 
