@@ -115,12 +115,14 @@ DumpJson StateDump::Take() const {
     d["oneLevelGetCoin"] = game ? DumpJson(game->OneLevelGetCoin) : DumpJson(nullptr);
     d["oneLevelUseCoin"] = game ? DumpJson(game->OneLevelUseCoin) : DumpJson(nullptr);
 
-    DumpJson sounds = DumpJson::array();
     if (sounds_) {
+        DumpJson sounds = DumpJson::array();
         const std::vector<std::string> all = sounds_();
         for (size_t i = std::min(soundMark_, all.size()); i < all.size(); ++i) sounds.push_back(all[i]);
+        d["sounds"] = std::move(sounds);
+    } else {
+        d["sounds"] = nullptr;
     }
-    d["sounds"] = std::move(sounds);
     DumpJson events = DumpJson::array();
     const auto& sent = AnalyticsLog::Instance().events();
     for (size_t i = std::min(eventMark_, sent.size()); i < sent.size(); ++i) events.push_back(sent[i].name);

@@ -19,7 +19,7 @@ public:
     // Every clip that has played so far, in order (the platform's sound recorder).
     using SoundSource = std::function<std::vector<std::string>()>;
 
-    // Without a sound source the dump's "sounds" stays empty.
+    // Without a sound source the dump's "sounds" is null: nothing records them.
     explicit StateDump(SoundSource sounds = nullptr) : sounds_(std::move(sounds)) {}
 
     // The current context's game now; "sounds" and "events" hold what came since the last Reset.
