@@ -98,8 +98,10 @@ TEST_F(ScriptCli, OptionsAroundScripts) {
 
 TEST_F(ScriptCli, AScriptOnTheDrawingBackendTakesScreenshots) {
     const auto png = dir.path() / "level.png";
-    const ProcessResult r =
-        Script("start 1\nscreenshot " + png.string() + "\nexpect windows [\"Panel_Game\"]\n", "");
+    const ProcessResult r = Script("start 1\nscreenshot " + png.string() +
+                                       "\nexpect windows [\"Panel_Game\"]\n"
+                                       "expect sounds null\n",
+                                   "");
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream in(png, std::ios::binary);
     std::string magic(8, '\0');
