@@ -1,10 +1,10 @@
+// The script language: parsing a line, running its command, and the checks against the dump.
 #include "app/script_runner.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// The state dump, read from the live game: the board, its tray, the level, the record and the logs.
 #include "app/state_dump.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A command line run through the shell, its standard error kept apart in a temporary file.
 #include "support/process.h"
 
 #include <sys/wait.h>
