@@ -36,7 +36,14 @@ struct Bench {
         platform->SetTargetFrameRate(0);
         context.emplace(ContextOptions{.assets = std::move(assets)});
         loop.emplace(*context, *platform);
-        context->engine().Instantiate("GamePrefabs/Background");
+        // The empty board: a main camera and the 9 x 9 board picture, as a level starts.
+        Scene& sc = context->engine().scene;
+        Node* cam = sc.CreateNode("Main Camera");
+        cam->SetLocalPosition({0, 0, -10});
+        cam->AddComponent<Camera>()->background = {0.07f, 0.1f, 0.2f, 1};
+        Node* boardNode = sc.CreateNode("Board");
+        boardNode->SetLocalPosition({0, 1, 0});
+        boardNode->AddComponent<SpriteRenderer>()->sprite.Set("Sprites/Board/Board99_0");
     }
     Scene& scene() { return context->engine().scene; }
 
@@ -63,7 +70,7 @@ BENCHMARK(BM_RenderEmptyBoard)->Unit(benchmark::kMillisecond);
 void BM_RenderFullBoard(benchmark::State& state) {
     const fs::path shipped = QUADRILLE_SOURCE_ASSETS;
     const fs::path dir = fs::temp_directory_path() / ("qd-bench-" + std::to_string(::getpid()));
-    for (const char* file : {"GamePrefabs/Background.json", "Sprites/Board/BoardBackground.svg", "Fonts/DejaVuSans.ttf"}) {
+    for (const char* file : {"Sprites/Board/Board99_0.svg", "Fonts/DejaVuSans.ttf"}) {
         fs::create_directories((dir / file).parent_path());
         fs::copy_file(shipped / file, dir / file, fs::copy_options::overwrite_existing);
     }
@@ -114,7 +121,7 @@ void BM_RasteriseBoardSvg(benchmark::State& state) {
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     AssetStore assets(QUADRILLE_SOURCE_ASSETS);
-    const SpriteAsset* board = assets.Sprite("Sprites/Board/BoardBackground");
+    const SpriteAsset* board = assets.Sprite("Sprites/Board/Board99_0");
     if (!renderer || !board) {
         state.SkipWithError("no renderer or no board picture");
     } else {

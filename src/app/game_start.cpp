@@ -1,6 +1,8 @@
 #include "app/game_start.h"
 
 #include "app/game_manager.h"
+#include "app/settings.h"
+#include "data/config_tables.h"
 #include "data/excel_config.h"
 #include "data/localization.h"
 #include "data/map_file_mgr.h"
@@ -74,6 +76,7 @@ Task GameStart::Run() {
         const Node* boardTemplate = ResourceManager::Instance().Load<Node>(kBoardPath);
         if (!boardTemplate) throw std::runtime_error(std::string("the board \"") + kBoardPath + "\" is missing");
         Node* board = e.Instantiate(*boardTemplate);
+        ApplyDeveloperSettings(*board->GetComponent<Board>());
         board->SetActive(false);
         board->SetParent(node(), false);
         Step("frame");
@@ -102,6 +105,19 @@ Task GameStart::Run() {
         failedStep_ = current_;
         log::Error("start-up stopped at step \"{}\": {}", current_, ex.what());
         ShowStartFailure();
+    }
+}
+
+void GameStart::ApplyDeveloperSettings(Board& board) {
+    Settings& settings = Settings::Instance();
+    if (!settings.GetBool("debug")) return;
+    board.debug = true;
+    board.debugShapeIDs.clear();
+    const std::string list = settings.GetString("debugShapeIDs");
+    for (std::string_view rest = list; !rest.empty();) {
+        const size_t comma = rest.find(',');
+        if (auto id = ParseDecimalInt(rest.substr(0, comma))) board.debugShapeIDs.push_back(*id);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
 }
 

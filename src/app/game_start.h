@@ -10,6 +10,8 @@
 
 namespace qd {
 
+class Board;
+
 class GameStart : public ComponentOf<GameStart> {
 public:
     const char* TypeName() const override { return "GameStart"; }
@@ -26,6 +28,9 @@ public:
 private:
     Task Run();
     void Step(const char* name);
+    // Developer mode from the settings ("debug", "debugShapeIDs": "12,3,7,..."): every tray is
+    // taken three numbers at a time from the list.
+    static void ApplyDeveloperSettings(Board& board);
     // Replaces the picture by a plain message in the player's language, when the tables loaded.
     void ShowStartFailure();
 

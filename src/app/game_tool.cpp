@@ -7,7 +7,10 @@
 
 namespace qd {
 
-int64_t GameTool::GetCurrentTimeUnix() { return GetTargetTimeUnix(LocalClock::Instance().Now()); }
+int64_t GameTool::GetCurrentTimeUnix() {
+    if (!GameContext::CurrentOrNull()) return GetTargetTimeUnix(LocalClock::SystemNow());
+    return GetTargetTimeUnix(LocalClock::Instance().Now());
+}
 
 int64_t GameTool::GetTargetTimeUnix(LocalTime target) { return target.time_since_epoch().count(); }
 

@@ -4,8 +4,9 @@
 
 namespace qd {
 
-LocalTime LocalClock::Now() const {
-    if (fixed_) return *fixed_;
+LocalTime LocalClock::Now() const { return fixed_ ? *fixed_ : SystemNow(); }
+
+LocalTime LocalClock::SystemNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

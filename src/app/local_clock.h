@@ -15,6 +15,8 @@ class LocalClock : public Singleton<LocalClock> {
 public:
     // The fixed moment when one is set, else the system clock read in the local time zone.
     LocalTime Now() const;
+    // The system clock read in the local time zone.
+    static LocalTime SystemNow();
     void SetFixed(LocalTime t) { fixed_ = t; }
     void Advance(std::chrono::seconds s) {
         if (fixed_) *fixed_ += s;

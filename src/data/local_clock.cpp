@@ -1,6 +1,8 @@
 // Local-clock seconds from the system clock and the process's time zone.
 #include "data/local_clock.h"
 
+#include "app/game_tool.h"
+
 #include <ctime>
 
 #include <fmt/format.h>
@@ -20,7 +22,8 @@ int64_t LocalClockSeconds(std::chrono::system_clock::time_point t) {
 }
 
 int64_t LocalClockSecondsNow() {
-    return LocalClockSeconds(std::chrono::system_clock::now());
+    // The game's one clock, so a test that fixes the local time fixes it everywhere.
+    return GameTool::GetCurrentTimeUnix();
 }
 
 std::string FormatLocalClockSeconds(int64_t seconds) {

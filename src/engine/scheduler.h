@@ -151,6 +151,8 @@ private:
 inline Scheduler::FrameAwaiter NextFrame() { return {}; }
 inline Scheduler::TimeAwaiter Seconds(double s) { return {s, TimeDomain::Game}; }
 inline Scheduler::TimeAwaiter RealSeconds(double s) { return {s, TimeDomain::Real}; }
+// GCC 12 frees a lambda with captures twice when it is passed straight to co_await; name the
+// awaiter first (auto until = WaitUntil(...); co_await until;) or loop on NextFrame().
 inline Scheduler::UntilAwaiter WaitUntil(std::function<bool()> pred) { return {std::move(pred)}; }
 
 }  // namespace qd

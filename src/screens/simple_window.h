@@ -9,6 +9,7 @@ template <class Self, UIWindowType kType, UIWindowBgMaskMode kMask>
 class SimpleWindow : public BaseWindow {
 public:
     const char* TypeName() const override { return Self::kName; }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Self>(); }
     void OnInitProperty(UIWindowProperty& p) override {
         p.windowType = kType;
         p.bgMaskMode = kMask;

@@ -1,13 +1,19 @@
 #include "services/event_manager.h"
 
+#include "app/game_manager.h"
+#include "data/player_data_mgr.h"
 #include "engine/log.h"
 
 namespace qd {
 
 namespace {
-// The "s_stage" of the video events: the record's level while a level runs, else "0". Supplied
-// by the game flow once it exists.
-std::string VideoStage();
+// The "s_stage" of the video events: the record's level while a level runs, else "0".
+std::string VideoStage() {
+    GameManager* gm = GameManager::InstanceNotAutoCreate();
+    PlayerDataMgr* data = PlayerDataMgr::InstanceNotAutoCreate();
+    if (gm && data && gm->IsRunningLevel()) return std::to_string(data->UserData().levelID);
+    return "0";
+}
 }  // namespace
 
 const char* VornixEventNameText(VornixEventName n) {
@@ -171,9 +177,5 @@ void EventManager::SendStandard_AdCompression(const std::string& adType) {
 void EventManager::SendStandard_CompleteTutorial(const std::string& tutorialID, bool success) {
     SendStandard("fb_mobile_tutorial_completion", {{"fb_content_id", tutorialID}, {"fb_success", success ? 1 : 0}});
 }
-
-namespace {
-std::string VideoStage() { return "0"; }
-}  // namespace
 
 }  // namespace qd

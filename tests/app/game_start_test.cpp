@@ -8,6 +8,7 @@
 #include "data/player_data_mgr.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
+#include "gameplay/shape.h"
 #include "screens/panel_game/panel_game.h"
 #include "screens/panel_start/panel_start.h"
 #include "support/game_harness.h"
@@ -55,6 +56,19 @@ TEST(GameStart, AFailingStepStopsTheSequenceThereAndShowsAPlainMessage) {
     Node* message = game.h().scene().Find("StartFailure/Message");
     ASSERT_NE(message, nullptr);
     EXPECT_NE(message->GetComponent<Text>()->text.find("could not start"), std::string::npos);
+}
+
+TEST(GameStart, DeveloperSettingsFillTheTraysFromTheirList) {
+    test::TempDir assets;
+    std::filesystem::copy(QUADRILLE_SOURCE_ASSETS, assets.path(), std::filesystem::copy_options::recursive);
+    assets.Write("settings.json", R"({"debug": true, "debugShapeIDs": "5,1,5,1,1,1"})");
+    test::GameHarness game({.assets = assets.path()});
+    ASSERT_TRUE(game.start()->Finished());
+    game.StartLevel(1);
+    std::vector<std::string> tray;
+    for (int slot = 0; slot < 3; ++slot) tray.push_back(game.TrayShape(slot)->m_shapeFile->levelID);
+    EXPECT_EQ(tray, (std::vector<std::string>{"5", "1", "5"}));
+    EXPECT_EQ(game.board().debugShapeIDs, (std::vector<int>{1, 1, 1}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/log.h"
+#include "platform/headless/headless_audio.h"
 #include "support/harness.h"
 
 namespace qd {
@@ -20,6 +21,7 @@ void Note(const std::string& s) {
 template <class Self>
 struct TestWindow : BaseWindow {
     const char* TypeName() const override { return Self::kName; }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Self>(); }
     void OnInitProperty(UIWindowProperty& p) override {
         p.windowType = Self::kType;
         p.bgMaskMode = Self::kMask;
@@ -98,6 +100,9 @@ protected:
     void SetUp() override {
         std::ifstream root(std::string(QUADRILLE_SOURCE_ASSETS) + "/UIPrefabs/UI Root.json");
         dir.Write("UIPrefabs/UI Root.json", std::string(std::istreambuf_iterator<char>(root), {}));
+        std::filesystem::create_directories(dir.path() / "Sounds");
+        std::filesystem::copy_file(std::string(QUADRILLE_SOURCE_ASSETS) + "/Sounds/ButtonTap.ogg",
+                                   dir.path() / "Sounds/ButtonTap.ogg");
         for (const char* w : {"Panel_Coin", "Panel_PopUp", "Panel_Skin", "Panel_Start"})
             dir.Write(std::string("UIPrefabs/") + w + "/" + w + ".json", Layout(w));
         h = std::make_unique<test::Harness>(ContextOptions{.assets = dir.path()});
@@ -189,6 +194,9 @@ TEST_F(WindowsTest, ButtonsClickThroughTheWindowAndMasksBlockTheWindowsBelow) {
     ASSERT_NE(start, nullptr);
     Tap({540, 960});
     EXPECT_EQ(log.back(), "Panel_Start.click OkBtn");
+    auto* audio = dynamic_cast<HeadlessAudio*>(h->platform().audio());
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->PlayedClips(), (std::vector<std::string>{"ButtonTap"})) << "every click plays the tap sound";
 
     // The skin window has an invisible mask: a touch beside its button reaches the mask, not the
     // start screen below.

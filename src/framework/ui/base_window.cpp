@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/prefab.h"
 #include "framework/ui/ui_manager.h"
 
 namespace qd {
@@ -22,8 +23,12 @@ const char* UIWindowTypeName(UIWindowType t) {
 }
 
 std::unique_ptr<Component> BaseWindow::Clone() const {
-    std::fprintf(stderr, "window %s cannot be copied\n", TypeName());
-    std::abort();
+    auto copy = CreateComponent(TypeName());
+    if (!copy) {
+        std::fprintf(stderr, "window %s is not registered and cannot be copied\n", TypeName());
+        std::abort();
+    }
+    return copy;
 }
 
 Image* BaseWindow::BgAlphaObj() {

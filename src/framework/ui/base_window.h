@@ -61,7 +61,9 @@ class BaseUIManagerCore;
 
 class BaseWindow : public BaseWindowComponent {
 public:
-    // Windows are one per class and never copied.
+    // A copy is a fresh window of the same class (windows set themselves up when shown by the
+    // manager, so a template's window carries no state worth copying). Found through the
+    // component registry by TypeName(); window classes override it when they are not registered.
     std::unique_ptr<Component> Clone() const override;
 
     const UIWindowProperty& WindowProperty() const { return m_WindowProperty; }

@@ -5,7 +5,6 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/prefab.h"
 #include "framework/ui/window_services.h"
 
 namespace qd {
@@ -46,20 +45,13 @@ BaseWindow* BaseUIManagerCore::CreateWindow(WindowId id, const char* className, 
         log::Error("UIManager: window {} has no resource path", className);
         return nullptr;
     }
-    Engine& e = Engine::Current();
-    auto doc = LoadWindowTemplate(resPath);
-    if (!doc) {
+    const Node* templ = LoadWindowTemplate(resPath);
+    if (!templ) {
         log::Error("UIManager: cannot load window {} from \"{}\"", className, resPath);
         return nullptr;
     }
-    auto tree = BuildPrefab(*doc, e.assets, resPath);
-    if (!tree) {
-        log::Error("UIManager: cannot load window {} from \"{}\"", className, resPath);
-        return nullptr;
-    }
-    tree->name += "(Clone)";
     // Made active, so its own canvases count in the depth of the show that made it.
-    Node* n = e.scene.Adopt(std::move(tree));
+    Node* n = Engine::Current().Instantiate(*templ);
     BaseWindow* w = attach(n);
     InitWindow(w, id, /*keepPosition=*/false);
     return w;

@@ -1,15 +1,12 @@
 #include "framework/ui/window_services.h"
 
-#include "engine/engine.h"
+#include "framework/resources/resource_manager.h"
+#include "framework/resources/sound_manager.h"
 
 namespace qd {
 
-// Placeholder until the resource cache and the sound manager join the framework: templates come
-// straight from the asset store (which caches them too) and clicks are silent.
-std::shared_ptr<const nlohmann::json> LoadWindowTemplate(std::string_view path) {
-    return Engine::Current().assets.Prefab(path);
-}
+const Node* LoadWindowTemplate(std::string_view path) { return ResourceManager::Instance().Load<Node>(path); }
 
-void PlayClickSound() {}
+void PlayClickSound() { SoundManager::Instance().PlaySound2D("ButtonTap", 1); }
 
 }  // namespace qd

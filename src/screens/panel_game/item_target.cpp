@@ -18,7 +18,10 @@ void ItemTarget::Awake() {
 }
 
 void ItemTarget::SetText(int number) {
-    if (m_text) m_text->text = "X" + std::to_string(number);
+    if (!m_text) return;
+    // Appending (not "X" + ...) keeps GCC 12's false -Wrestrict alarm at -O3 quiet.
+    m_text->text = "X";
+    m_text->text += std::to_string(number);
 }
 
 void ItemTarget::SwitchSprite(const SpriteAsset* sprite) {
