@@ -27,11 +27,9 @@ protected:
     TempDir dir;
 };
 
-// Level 4 without developer trays: twelve pieces set off both bombs, and the trays of later
-// rounds drop new bombs on random cells.
-constexpr const char* kRandomPlay =
-    "start 4\nplace 0 8 0\nplace 1 8 1\nplace 2 8 2\nplace 0 8 3\nplace 1 8 4\nplace 2 8 5\n"
-    "place 0 7 0\nplace 1 7 1\nplace 2 7 2\nplace 0 7 3\nplace 1 7 4\nplace 2 7 5\nwait 1\ndump\n";
+// Random trays (no developer shapes): each slot's piece is tried once, and flies back where it
+// does not fit.
+constexpr const char* kRandomPlay = "start 2\nplace 0 2 0\nplace 1 6 3\nplace 2 8 0\nwait 1\ndump\n";
 
 TEST_F(ScriptCli, TheSameSeedGivesTheSameDumps) {
     const ProcessResult a = Script(kRandomPlay, "--headless --seed 11 --dump-state");
@@ -39,14 +37,14 @@ TEST_F(ScriptCli, TheSameSeedGivesTheSameDumps) {
     const ProcessResult b = Script(kRandomPlay, "--headless --seed 11 --dump-state");
     EXPECT_EQ(a.out, b.out);
     const ProcessResult other = Script(kRandomPlay, "--headless --seed 12 --dump-state");
-    EXPECT_NE(a.out, other.out) << "the seed reaches the game";
+    EXPECT_NE(a.out, other.out) << "the seed reaches the trays";
     // the script's dump, then the one at the end; both one line of JSON
     const auto newline = a.out.find('\n');
     ASSERT_NE(newline, std::string::npos);
     const auto first = nlohmann::json::parse(a.out.substr(0, newline));
     const auto last = nlohmann::json::parse(a.out.substr(newline + 1));
     EXPECT_EQ(first["board"], last["board"]);
-    EXPECT_EQ(first["levelID"], 4);
+    EXPECT_EQ(first["levelID"], 2);
     EXPECT_EQ(first["events"], nlohmann::json::parse(R"(["s_game_start"])"));
     EXPECT_EQ(last["events"], nlohmann::json::array())
         << "the end dump shows what came since the script's dump";
