@@ -1,63 +1,166 @@
 // Quadrille: command line and wiring.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/context.h"
 #include "app/game_loop.h"
+#include "app/script_runner.h"
+#include "app/state_dump.h"
 #include "engine/log.h"
+#include "gameplay/board.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_version.h"
 
+namespace {
+
+// "1,1,5" as shape numbers; none when any part is not a whole number.
+std::optional<std::vector<int>> ParseShapeList(const std::string& text) {
+    std::vector<int> ids;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        int v = 0;
+        auto [p, ec] = std::from_chars(text.data() + at, text.data() + comma, v);
+        if (comma == at || ec != std::errc() || p != text.data() + comma) return std::nullopt;
+        ids.push_back(v);
+        at = comma + 1;
+    }
+    return ids;
+}
+
+// Frames until the start-up has made the board (at most 10 s), counted in `used`; then the
+// board's developer tray is set, before any tray is chosen.
+bool SetDebugShapes(qd::GameLoop& loop, const std::vector<int>& ids, std::optional<uint64_t> frames,
+                    uint64_t& used) {
+    for (; !qd::Board::instance() && used < 600 && !loop.quitRequested() && (!frames || used < *frames);
+         ++used)
+        loop.Frame();
+    qd::Board* board = qd::Board::instance();
+    if (!board) return false;
+    board->debug = true;
+    board->debugShapeIDs = ids;
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App cli{"Quadrille: a block-placement puzzle game"};
-    cli.set_version_flag("--version", std::string("quadrille ") + QUADRILLE_VERSION + " (" + qd::SdlVersionText() + ")");
-    bool headless = false;
-    std::string dataDir, assets, lang, screenshot;
+    cli.set_version_flag("--version",
+                         std::string("quadrille ") + QUADRILLE_VERSION + " (" + qd::SdlVersionText() + ")");
+    bool headless = false, dumpState = false;
+    std::string dataDir, assets, lang, screenshot, script, debugShapes;
     std::optional<uint64_t> seed, frames;
     cli.add_flag("--headless", headless, "Run without a window or sound, in fixed 1/60 s frames");
     cli.add_option("--data-dir", dataDir, "Folder for saved data (default: the per-user data folder)");
-    cli.add_option("--assets", assets, "Asset folder (default: the installed assets)")->check(CLI::ExistingDirectory);
+    cli.add_option("--assets", assets, "Asset folder (default: the installed assets)")
+        ->check(CLI::ExistingDirectory);
     cli.add_option("--lang", lang, "Interface language (en, zh, pt, ru); default: the system's");
     cli.add_option("--seed", seed, "Seed of the random source (default: from the clock)");
-    cli.add_option("--frames", frames, "Run this many frames, then quit as the app would");
-    cli.add_option("--screenshot", screenshot, "Write the last frame as a PNG to this file when the game ends");
+    auto* framesOpt = cli.add_option("--frames", frames, "Run this many frames, then quit as the app would");
+    cli.add_option("--screenshot", screenshot,
+                   "Write the last frame as a PNG to this file when the game ends");
+    cli.add_option("--script", script,
+                   "Run this scenario script once the start screen is shown, in fixed 1/60 s frames")
+        ->check(CLI::ExistingFile)
+        ->excludes(framesOpt);
+    cli.add_flag("--dump-state", dumpState, "Print the state dump as one line of JSON at the end of the run");
+    cli.add_option("--debug-shapes", debugShapes,
+                   "Developer trays: shape numbers, three a tray (e.g. 1,1,5,10,10,10)");
     CLI11_PARSE(cli, argc, argv);
 
-    std::unique_ptr<qd::Platform> platform;
+    std::optional<std::vector<int>> shapeIDs;
+    if (!debugShapes.empty()) {
+        shapeIDs = ParseShapeList(debugShapes);
+        if (!shapeIDs) {
+            std::cerr << "--debug-shapes: a comma-separated list of shape numbers is needed, not \""
+                      << debugShapes << "\"\n";
+            return 2;
+        }
+    }
+    std::ifstream scriptFile;
+    if (!script.empty()) {
+        scriptFile.open(script);
+        if (!scriptFile) {
+            std::cerr << "--script: cannot read " << script << "\n";
+            return 2;
+        }
+    }
+
+    std::unique_ptr<qd::Platform> device;
     if (!headless) {
-        platform = qd::SdlPlatform::Create(qd::SdlOptions{.keepLastFrame = !screenshot.empty()});
-        if (!platform) {
-            // Without frames to count, a headless run would go on forever unseen.
-            if (!frames) {
-                qd::log::Error("no window could be opened (is there a display?); use --headless to run without one");
+        const bool keepFrames = !screenshot.empty() || !script.empty();
+        device = qd::SdlPlatform::Create(qd::SdlOptions{.keepLastFrame = keepFrames});
+        if (!device) {
+            // Without frames to count or a script to end it, a headless run would go on forever unseen.
+            if (!frames && script.empty()) {
+                qd::log::Error(
+                    "no window could be opened (is there a display?); use --headless to run without one");
                 return 1;
             }
             qd::log::Error("no window could be opened; running headless");
         }
     }
-    if (!platform) platform = std::make_unique<qd::HeadlessPlatform>();
+    if (!device) device = std::make_unique<qd::HeadlessPlatform>();
+    // A script's frames are fixed 1/60 s steps on any backend.
+    std::unique_ptr<qd::Platform> fixedStep;
+    if (!script.empty()) fixedStep = std::make_unique<qd::FixedStepPlatform>(*device);
+    qd::Platform& platform = fixedStep ? *fixedStep : *device;
 
     qd::ContextOptions options;
     options.assets = assets;
-    options.dataDir = dataDir.empty() ? platform->DefaultDataFolder() : std::filesystem::path(dataDir);
-    options.seed = seed ? *seed
-                        : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    options.dataDir = dataDir.empty() ? platform.DefaultDataFolder() : std::filesystem::path(dataDir);
+    options.seed =
+        seed ? *seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     options.lang = lang;
+
+    // What the headless recorder heard; a device that plays for real records nothing.
+    auto* recorder = dynamic_cast<qd::HeadlessPlatform*>(device.get());
+    qd::StateDump dump(recorder
+                           ? qd::StateDump::SoundSource([recorder] { return recorder->sound.PlayedClips(); })
+                           : qd::StateDump::SoundSource());
 
     int status = 0;
     {
         qd::GameContext context(options);
-        qd::GameLoop loop(context, *platform);
+        qd::GameLoop loop(context, platform);
         // The first scene: the cameras and the start-up, which brings up everything else.
         if (!context.engine().Instantiate("Scenes/Main")) return 1;
-        status = loop.Run(frames);
-        if (!screenshot.empty() && !platform->SaveScreenshot(screenshot)) {
-            if (platform->headless()) qd::log::Error("--screenshot needs a window; a headless run draws nothing");
+        uint64_t used = 0;
+        if (shapeIDs && !SetDebugShapes(loop, *shapeIDs, frames, used)) {
+            std::cerr << "--debug-shapes: the start-up made no board\n";
+            return 2;
+        }
+        if (!script.empty()) {
+            qd::ScriptRunner runner(loop, platform, dump, std::cout, std::cerr);
+            status = runner.WaitForStartScreen() ? runner.Run(scriptFile) : qd::ScriptRunner::kScriptError;
+            if (dumpState) std::cout << dump.Take().dump() << "\n";
+            // Only pause and quit save: a script that ends otherwise ends as if the app were killed.
+            if (!runner.quitCalled()) {
+                std::cout.flush();
+                std::cerr.flush();
+                std::fflush(nullptr);
+                std::_Exit(status);
+            }
+        } else {
+            status = loop.Run(frames ? std::optional<uint64_t>(*frames - used) : std::nullopt);
+            if (dumpState) std::cout << dump.Take().dump() << "\n";
+        }
+        if (!screenshot.empty() && !platform.SaveScreenshot(screenshot)) {
+            if (platform.headless())
+                qd::log::Error("--screenshot needs a window; a headless run draws nothing");
             status = 1;
         }
     }

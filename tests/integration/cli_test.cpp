@@ -1,30 +1,15 @@
 // The real binary: command-line options and a short headless run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "support/harness.h"
+#include "support/process.h"
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-Result RunGame(const std::string& args) {
-    const std::string cmd = std::string(QUADRILLE_BINARY) + " " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+qd::test::ProcessResult RunGame(const std::string& args) {
+    return qd::test::RunProcess(std::string(QUADRILLE_BINARY) + " " + args + " 2>&1");
 }
 
 TEST(Cli, HeadlessFramesRunAndExitZero) {

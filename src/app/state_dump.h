@@ -1,0 +1,38 @@
+// The state dump: what a scenario script reads and checks of a running game, as one JSON object
+// (windows, board, bombs, tray, targets, record, round and phase, sounds and events).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qd {
+
+// Keys keep their order: the dump lists targets in the level's order.
+using DumpJson = nlohmann::ordered_json;
+
+class StateDump {
+public:
+    // Every clip that has played so far, in order (the platform's sound recorder).
+    using SoundSource = std::function<std::vector<std::string>()>;
+
+    // Without a sound source the dump's "sounds" is null: nothing records them.
+    explicit StateDump(SoundSource sounds = nullptr) : sounds_(std::move(sounds)) {}
+
+    // The current context's game now; "sounds" and "events" hold what came since the last Reset.
+    // Needs the start-up to have made the board and the window manager; parts that are missing
+    // yet are left empty or null.
+    DumpJson Take() const;
+    // Starts "sounds" and "events" afresh.
+    void Reset();
+
+private:
+    SoundSource sounds_;
+    size_t soundMark_ = 0;
+    size_t eventMark_ = 0;
+};
+
+}  // namespace qd

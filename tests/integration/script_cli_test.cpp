@@ -1,0 +1,110 @@
+// Scenario scripts through the real binary: determinism, exit statuses, the state dump at the end
+// of a run, and a script on the drawing backend.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+
+#include "support/harness.h"
+#include "support/process.h"
+
+namespace {
+
+using qd::test::ProcessResult;
+using qd::test::TempDir;
+
+class ScriptCli : public ::testing::Test {
+protected:
+    // Runs the game on a fresh data folder with the script's text.
+    ProcessResult Script(const std::string& text, const std::string& args = "--headless",
+                         const std::string& env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy") {
+        const auto file = dir.Write("script.txt", text);
+        return qd::test::RunProcess(env + " '" + std::string(QUADRILLE_BINARY) + "' " + args + " --script '" +
+                                    file.string() + "' --data-dir '" + (dir.path() / "data").string() + "'");
+    }
+    TempDir dir;
+};
+
+// Random trays (no developer shapes): each slot's piece is tried once, and flies back where it
+// does not fit.
+constexpr const char* kRandomPlay = "start 2\nplace 0 2 0\nplace 1 6 3\nplace 2 8 0\nwait 1\ndump\n";
+
+TEST_F(ScriptCli, TheSameSeedGivesTheSameDumps) {
+    const ProcessResult a = Script(kRandomPlay, "--headless --seed 11 --dump-state");
+    ASSERT_EQ(a.status, 0) << a.err;
+    const ProcessResult b = Script(kRandomPlay, "--headless --seed 11 --dump-state");
+    EXPECT_EQ(a.out, b.out);
+    const ProcessResult other = Script(kRandomPlay, "--headless --seed 12 --dump-state");
+    EXPECT_NE(a.out, other.out) << "the seed reaches the trays";
+    // the script's dump, then the one at the end; both one line of JSON
+    const auto newline = a.out.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    const auto first = nlohmann::json::parse(a.out.substr(0, newline));
+    const auto last = nlohmann::json::parse(a.out.substr(newline + 1));
+    EXPECT_EQ(first["board"], last["board"]);
+    EXPECT_EQ(first["levelID"], 2);
+    EXPECT_EQ(first["events"], nlohmann::json::parse(R"(["s_game_start"])"));
+    EXPECT_EQ(last["events"], nlohmann::json::array())
+        << "the end dump shows what came since the script's dump";
+}
+
+TEST_F(ScriptCli, ExitStatusesNameTheLine) {
+    const ProcessResult failed =
+        Script("expect coins 1\n# comment\nexpect windows [\"Panel_Start\"]\ndump\n");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("line 1: expect failed: coins expected 1 got "), std::string::npos)
+        << failed.err;
+    EXPECT_EQ(failed.err.find("line 3"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.out.find("\"windows\":[\"Panel_Start\"]"), std::string::npos)
+        << "the script ran to its end";
+
+    const ProcessResult unknown = Script("expect coins 1\nwait 0.1\nfly away\ndump\n");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("line 3: unknown command \"fly\""), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.out, "") << "the run stopped at the error";
+
+    const ProcessResult button = Script("tap Panel_Start/LevelBtn\n");
+    EXPECT_EQ(button.status, 2);
+    EXPECT_NE(button.err.find("line 1: there is no button Panel_Start/LevelBtn"), std::string::npos)
+        << button.err;
+
+    const ProcessResult passed = Script("setcoins 5\nexpect coins 5\nscreenshot never.png\n");
+    EXPECT_EQ(passed.status, 0) << passed.err;
+    EXPECT_NE(passed.err.find("line 3: warning: a headless run draws nothing"), std::string::npos)
+        << passed.err;
+}
+
+TEST_F(ScriptCli, OptionsAroundScripts) {
+    const auto data = (dir.path() / "data").string();
+    const std::string game = std::string(QUADRILLE_BINARY) + " --headless --data-dir '" + data + "' ";
+    const ProcessResult frames =
+        qd::test::RunProcess(game + "--frames 120 --dump-state --debug-shapes 1,2,3");
+    ASSERT_EQ(frames.status, 0) << frames.err;
+    const auto dump = nlohmann::json::parse(frames.out);
+    EXPECT_EQ(dump["windows"], nlohmann::json::parse(R"(["Panel_Start"])"));
+    EXPECT_EQ(dump["tray"], nlohmann::json::parse("[null,null,null]"));
+    for (const char* key : {"windows", "board", "bombs", "tray", "targets", "onBoard", "coins", "levelID",
+                            "passLevel", "boardLevel", "round", "phase", "gameFinished", "oneLevelGetCoin",
+                            "oneLevelUseCoin", "sounds", "events"})
+        EXPECT_TRUE(dump.contains(key)) << key;
+
+    EXPECT_EQ(qd::test::RunProcess(game + "--frames 1 --debug-shapes 1,x").status, 2);
+    EXPECT_NE(qd::test::RunProcess(game + "--script /no/such/script.txt").status, 0);
+}
+
+TEST_F(ScriptCli, AScriptOnTheDrawingBackendTakesScreenshots) {
+    const auto png = dir.path() / "level.png";
+    const ProcessResult r = Script("start 1\nscreenshot " + png.string() +
+                                       "\nexpect windows [\"Panel_Game\"]\n"
+                                       "expect sounds null\n",
+                                   "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(png, std::ios::binary);
+    std::string magic(8, '\0');
+    in.read(magic.data(), 8);
+    EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+}
+
+}  // namespace
