@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/gameplay_fixture_game.h"
+#include "gameplay/pointer_driver.h"
 
 namespace qd {
 namespace {
@@ -85,6 +86,54 @@ TEST_P(Clearing, AfterADrop) {
 
 INSTANTIATE_TEST_SUITE_P(Drops, Clearing, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the preview while a piece is held
+
+float AlphaOn(Board& board, int row, int col) { return board.Cell(row, col)->targetBlock->behav()->sp->color.a; }
+
+TEST(Preview, HighlightsTheLineThatWouldClearAndClearsTheHighlightWhenMovedOn) {
+    test::Content content;
+    // Row 0 lacks two cells; above it lone gaps only, so the 3x3 piece fits nowhere.
+    std::vector<std::string> pic;
+    for (int r = 8; r >= 1; --r) {
+        std::string line;
+        for (int c = 0; c < 9; ++c) line += (r + c) % 3 == 0 ? '.' : '#';
+        pic.push_back(line);
+    }
+    pic.push_back("#######..");
+    content.Level(1, pic, "4,1");
+    test::Game game(content, {2, 11, 1});
+    Board& board = game.board();
+    board.PreCheckShapeMatch();
+    ASSERT_FLOAT_EQ(game.Alpha(1), 0.5f);
+    Input& in = game.h().engine().input;
+    Shape* bar = game.h().TrayShape(0);
+    Vec2 press;
+    ASSERT_TRUE(PointerDriver::PiecePressPoint(0, &press));
+    in.PushDown(press);
+    game.h().Step();
+    in.PushMove(PointerDriver::DropPoint(*bar, 0, 7));
+    game.h().Step();
+    for (int c = 0; c < 7; ++c) EXPECT_FLOAT_EQ(AlphaOn(board, 0, c), 0.8f) << c;
+    for (auto& b : bar->m_blocks) EXPECT_FLOAT_EQ(b->behav()->sp->color.a, 0.8f) << "the held piece's own blocks";
+    EXPECT_TRUE(board.Cell(0, 7)->behav()->sp->enabled()) << "the landing cells are shaded";
+    EXPECT_FALSE(board.Cell(0, 7)->isFill) << "the preview takes the piece off again";
+    EXPECT_FLOAT_EQ(AlphaOn(board, 1, 0), 1.0f) << "a row that stays is not highlighted";
+    in.PushMove(PointerDriver::DropPoint(*bar, 4, 4));  // onto filled cells: no fit
+    game.h().Step();
+    for (int c = 0; c < 7; ++c) EXPECT_FLOAT_EQ(AlphaOn(board, 0, c), 1.0f) << c;
+    for (auto& b : bar->m_blocks) EXPECT_FLOAT_EQ(b->behav()->sp->color.a, 1.0f);
+    EXPECT_FALSE(board.Cell(0, 7)->behav()->sp->enabled());
+    in.PushUp(PointerDriver::DropPoint(*bar, 4, 4));
+    game.h().Step();
+    EXPECT_THAT(game.Sounds(), ElementsAreArray({"ReturnBlock"}));
+    EXPECT_EQ(bar->node()->position(), bar->originalPos);
+    EXPECT_FLOAT_EQ(game.Alpha(1), 0.5f) << "the dimmed piece stays dimmed";
+
+    // Dragging the dimmed piece keeps it dimmed: an un-highlight leaves a dimmed block alone.
+    game.Place(1, 4, 4);
+    EXPECT_FLOAT_EQ(game.Alpha(1), 0.5f);
+}
 
 }  // namespace
 }  // namespace qd
