@@ -243,6 +243,7 @@ void Board::ReStart() {
     currentLevelShapeK = data != levels.CurrentLevelData().end() ? data->second.m_levelDataDefine.Difficulty_K : 1.0f;
     GameResponse::Instance().OnLoadLevel.Raise();
     gameFinished = false;
+    ++levelRun;
     for (auto& s : m_freeShapes)
         if (Shape* shapeNow = s.get()) shapeNow->node()->Destroy();
     for (auto& s : m_lockShapes)

@@ -126,6 +126,9 @@ public:
     std::vector<CompRef<Shape>> m_lockShapes;
     bool gameFinished = false;
     float currentLevelShapeK = 1;
+    // Counts level starts; a clearing paused for magnets drops its work when a restart came in
+    // between, since its kill set and the steps after it belong to the board that was left.
+    int levelRun = 0;
 
     // input
     bool isDrag = false;

@@ -13,8 +13,9 @@ namespace {
 Task ConsumeShapeSequence(Board* board) {
     TutorialMgr& tutorial = TutorialMgr::Instance();
     if (tutorial.IsShouldShowTutorial(board->currentLevelID)) tutorial.FinishTutorial(board->currentLevelID);
+    const int run = board->levelRun;
     co_await board->CheckKillTask();
-    if (board->gameFinished) co_return;
+    if (board->gameFinished || run != board->levelRun) co_return;
     LevelMgr& levels = LevelMgr::Instance();
     levels.OnComsumeShape();
     levels.ChangeRuntimeColors();
