@@ -287,6 +287,53 @@ TEST(SavedBoard, PausingMidLevelSendsGameFinishSavesTheBoardAndRestartsTheTimer)
     EXPECT_EQ(again.board().currentBlockNum, 3);
 }
 
+TEST(SavedBoard, ASnapshotOfAnotherLevelIsIgnoredAndRestartsLeaveNothingBehind) {
+    test::Content content;
+    auto one = Blank();
+    for (int c = 0; c < 9; ++c) Set(one, 0, c, c == 4 ? '.' : '#');
+    for (int c = 0; c < 9; ++c) Set(one, 1, c, c == 4 ? '.' : '#');
+    for (int c = 0; c < 9; ++c) Set(one, 2, c, '#');
+    for (int c = 0; c < 9; ++c) Set(one, 3, c, c == 4 ? '.' : '#');
+    auto two = Blank();
+    Set(two, 4, 4, '*');
+    content.Level(1, one, "4,1");
+    content.Level(2, two, "4,1");
+    test::Game game(content, {}, 2);
+    GameManager::Instance().SaveCurrentBoardRecord();
+    ASSERT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile);
+    GameManager::Instance().StartLevel(1);
+    game.h().Step();
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(one)) << "level 2's snapshot is not level 1's board";
+    EXPECT_EQ(LevelMgr::Instance().CurrentRound(), 1) << "a first-round tray, not the saved one";
+    EXPECT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile) << "the snapshot stays stored";
+    EXPECT_FLOAT_EQ(game.board().CheckFillRate(), 33.0f / 81);
+    auto blockNodes = [&] {
+        int n = 0;
+        for (auto& child : game.board().node()->children()) n += child->GetComponent<BlockBehav>() != nullptr;
+        return n;
+    };
+    const int laid = blockNodes();
+    GameManager::Instance().RestartGame();
+    GameManager::Instance().RestartGame();
+    game.h().Step();
+    EXPECT_EQ(blockNodes(), laid);
+    EXPECT_EQ(laid, 81 + 33);
+}
+
+TEST(DeveloperTrays, WithFewerThanThreeNumbersLeftTheNormalSupplyTakesOver) {
+    test::Content content;
+    content.Level(1, Blank(), "4,1");
+    test::Game game(content, {4, 4, 4, 5, 5});
+    Board& board = game.board();
+    EXPECT_TRUE(board.debug);
+    game.Drop(0, 0);
+    game.Drop(2, 0);
+    game.Drop(4, 0);
+    EXPECT_FALSE(board.debug) << "developer mode ended";
+    EXPECT_EQ(board.FreeShapes().size(), 3u) << "a normal tray instead of reading past the list";
+    EXPECT_EQ(LevelMgr::Instance().CurrentRound(), 2);
+}
+
 // ---- colours and item rounds
 
 TEST(Colours, EveryColourBlockStepsForwardInTheLevelsOrderAfterEachDrop) {
