@@ -5,6 +5,7 @@
 
 #include "gameplay/gameplay_fixture_game.h"
 #include "gameplay/pointer_driver.h"
+#include "framework/resources/obj_pool.h"
 
 namespace qd {
 namespace {
@@ -58,6 +59,8 @@ const ClearCase kCases[] = {
      Rows({"*........"}, 9), {"RemoveBlocks_line", "SetBlock"}, 1, {"refresh", "coins 1"}},
     {"AStarLeavingTheBoardFliesToItsCounter", 9, Rows({"*#######."}, 9), "4,2", {1, 1, 1}, 0, 0, 8, 0, kEmpty9,
      {"RemoveBlocks_line", "SetBlock"}, 1, {"item Star", "coins 1"}},
+    {"ABombClearedWhileCountingDownCountsForItsTarget", 9, Rows({"B#######."}, 9), "10,2", {1, 1, 1}, 0, 0, 8, 0,
+     kEmpty9, {"RemoveBlocks_line", "SetBlock"}, 1, {"item Boom", "coins 1"}},
     {"TwoPlainMagnetsClearTheirColumnAfterThePause", 9,
      {".........", ".........", ".........", "....M....", "....#....", ".........", "....M....", ".........",
       "....#...."},
@@ -148,6 +151,32 @@ TEST(MagnetPause, ARestartDuringThePauseDropsThePendingClearing) {
     EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(pic)) << "the fresh level keeps its magnets";
     EXPECT_EQ(game.board().currentBlockNum, 3);
     EXPECT_EQ(game.Coins(), 0);
+}
+
+TEST(MagnetPause, TheColumnEffectShowsBetweenTheMagnetsAndTheColumnGoesAfterHalfASecond) {
+    test::Content content;
+    const std::vector<std::string> pic = {".........", ".........", ".........", "....M....", ".........",
+                                          ".........", "....M....", "....#....", "........."};
+    content.Level(1, pic, "7,5");
+    test::Game game(content, std::vector<int>(9, 1));
+    ObjectPool* pool = ObjPoolManager::Instance().FindPool("Magnet");
+    ASSERT_NE(pool, nullptr);
+    game.Place(0, 8, 0);
+    std::vector<float> rows;
+    for (auto& ref : pool->m_UsingList)
+        if (Node* n = ref.get()) {
+            EXPECT_FLOAT_EQ(n->localRotation(), 0) << "a column shows the turned template";
+            EXPECT_FLOAT_EQ(n->position().x, game.CellWorld(0, 4).x);
+            rows.push_back(n->position().y);
+        }
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), 4u) << "rows 2 to 5, both magnets included";
+    for (int r = 2; r <= 5; ++r) EXPECT_FLOAT_EQ(rows[static_cast<size_t>(r - 2)], game.CellWorld(r, 4).y) << r;
+    game.h().Wait(0.3);
+    EXPECT_NE(game.board().Cell(5, 4)->targetBlock, nullptr) << "still waiting";
+    game.h().Wait(0.3);
+    EXPECT_EQ(game.board().Cell(5, 4)->targetBlock, nullptr);
+    EXPECT_EQ(game.board().Cell(1, 4)->targetBlock, nullptr) << "the whole column goes";
 }
 
 }  // namespace

@@ -172,6 +172,34 @@ TEST(Bombs, AnExplosionWinningALevelWhereNothingFitsIsASuccessOnly) {
     EXPECT_EQ(game.board().currentBlockNum, 2) << "no step after the win ran";
 }
 
+TEST(Bombs, ABombOnlyLevelDropsBombsOntoPlainBlocksAtItsBombRounds) {
+    for (bool plain : {true, false}) {
+        test::Content content;
+        auto pic = Blank();
+        if (plain) Set(pic, 4, 4, '#');
+        content.Level(1, pic, "10,2");
+        test::Game game(content, {});
+        test::Logs logs;
+        Board& board = game.board();
+        for (int round = 2; round <= 4; ++round) {
+            for (Shape* s : board.FreeShapes()) {
+                EXPECT_EQ(s->CurrentItemType(), ItemType::Empty) << "bombs never come on the tray";
+                s->node()->Destroy();
+            }
+            board.GenerateShape(false, false, false);
+        }
+        // The first bomb round is round 3 or 4 of a level.
+        const BlockPtr& b = board.Cell(4, 4)->targetBlock;
+        if (plain) {
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->GetItemType(), ItemType::Boom);
+            EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(b), 5);
+        } else {
+            EXPECT_GE(logs.Count("放置炸弹失败"), 1u) << "no plain block to turn";
+        }
+    }
+}
+
 // ---- availability and the end of a level
 
 TEST(Availability, APieceThatFitsNowhereIsDimmedAndUndimmedWhenRoomIsMade) {
@@ -207,7 +235,9 @@ TEST(Availability, TheRefilledTrayIsJudgedAndFailsAtOnce) {
 
     // The revival: the same board, a fresh relief tray, playing again.
     const auto before = test::Picture(game.board());
+    const int round = LevelMgr::Instance().CurrentRound();
     GameManager::Instance().ContinueLevel();
+    EXPECT_EQ(LevelMgr::Instance().CurrentRound(), round + 1) << "a revival counts a round";
     EXPECT_FALSE(game.board().GameFinished());
     EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(before));
     EXPECT_EQ(game.board().FreeShapes().size(), 3u);
