@@ -179,5 +179,17 @@ TEST(MagnetPause, TheColumnEffectShowsBetweenTheMagnetsAndTheColumnGoesAfterHalf
     EXPECT_EQ(game.board().Cell(1, 4)->targetBlock, nullptr) << "the whole column goes";
 }
 
+TEST(Placement, OnlyTheRealBlocksOfAPieceAreTestedSoAnEmptyCornerMayHangOffTheBoard) {
+    test::Content content;
+    content.ShapeFile(20, 3, {0, 0, 1, 0, 0, 1, 0, 1, 1}, 2, 5, 6);  // an L, its left column empty
+    content.Level(1, kEmpty9, "4,1");
+    test::Game game(content, {20, 1, 1});
+    game.Place(0, 0, -1);
+    std::vector<std::string> after = kEmpty9;
+    after = With(With(With(With(after, 0, 0, '#'), 0, 1, '#'), 1, 1, '#'), 2, 1, '#');
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(after));
+    EXPECT_THAT(game.Sounds(), ElementsAreArray({"SetBlock"}));
+}
+
 }  // namespace
 }  // namespace qd
