@@ -18,7 +18,8 @@ void ItemTarget::Awake() {
 }
 
 void ItemTarget::SetText(int number) {
-    if (m_text) m_text->text = "X" + std::to_string(number);
+    // Appended rather than "X" + to_string: GCC 12 reports a false -Wrestrict on that form in release builds.
+    if (m_text) m_text->text = std::string("X").append(std::to_string(number));
 }
 
 void ItemTarget::SwitchSprite(const SpriteAsset* sprite) {
