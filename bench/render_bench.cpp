@@ -25,6 +25,8 @@ constexpr const char* kBlock = R"(<svg xmlns="http://www.w3.org/2000/svg" width=
   <rect x="12" y="10" width="76" height="22" rx="8" fill="#ffffff" fill-opacity="0.35"/>
 </svg>)";
 
+constexpr const char* kBoardPicture = "Sprites/Board/Board99_0";
+
 // An offscreen window and a game context (on the shipped assets by default), unpaced, showing the
 // empty board.
 struct Bench {
@@ -36,7 +38,17 @@ struct Bench {
         platform->SetTargetFrameRate(0);
         context.emplace(ContextOptions{.assets = std::move(assets)});
         loop.emplace(*context, *platform);
-        context->engine().Instantiate("GamePrefabs/Background");
+        // The main camera over the 9x9 board's background, as the first scene shows it.
+        Scene& sc = context->engine().scene;
+        Node* cam = sc.CreateNode("Main Camera");
+        cam->SetLocalPosition({0, 0, -10});
+        auto* c = cam->AddComponent<Camera>();
+        c->role = Camera::Role::Main;
+        c->orthographicSize = 9.6f;
+        c->background = {0.17f, 0.23f, 0.4f, 1};
+        Node* board = sc.CreateNode("BoardBackground");
+        board->SetLocalPosition({0, 1.5f, 0});
+        board->AddComponent<SpriteRenderer>()->sprite.Set(kBoardPicture);
     }
     Scene& scene() { return context->engine().scene; }
 
@@ -63,7 +75,7 @@ BENCHMARK(BM_RenderEmptyBoard)->Unit(benchmark::kMillisecond);
 void BM_RenderFullBoard(benchmark::State& state) {
     const fs::path shipped = QUADRILLE_SOURCE_ASSETS;
     const fs::path dir = fs::temp_directory_path() / ("qd-bench-" + std::to_string(::getpid()));
-    for (const char* file : {"GamePrefabs/Background.json", "Sprites/Board/BoardBackground.svg", "Fonts/DejaVuSans.ttf"}) {
+    for (std::string file : {std::string(kBoardPicture) + ".svg", std::string("Fonts/DejaVuSans.ttf")}) {
         fs::create_directories((dir / file).parent_path());
         fs::copy_file(shipped / file, dir / file, fs::copy_options::overwrite_existing);
     }
@@ -114,7 +126,7 @@ void BM_RasteriseBoardSvg(benchmark::State& state) {
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     AssetStore assets(QUADRILLE_SOURCE_ASSETS);
-    const SpriteAsset* board = assets.Sprite("Sprites/Board/BoardBackground");
+    const SpriteAsset* board = assets.Sprite(kBoardPicture);
     if (!renderer || !board) {
         state.SkipWithError("no renderer or no board picture");
     } else {
