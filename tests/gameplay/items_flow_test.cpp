@@ -424,19 +424,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- replay
 
-// Plays `drops` drops on the shipped levels with the normal supply: each time the first tray piece
-// that fits, at the first cell where it fits. Returns the board and tray after every drop.
+// Plays `drops` drops with the normal supply on a level whose five shapes weigh 2000 each: each
+// time the first tray piece that fits, at the first cell where it fits. Returns the board and
+// tray after every drop.
 std::vector<std::string> Play(uint64_t seed, int drops) {
-    ContextOptions options;
-    options.seed = seed;
-    test::GameHarness game(options);
-    game.StartLevel(1);
+    test::Content content;
+    content.KeepShapes(5);
+    const std::vector<std::pair<int, std::vector<int>>> shapes = {
+        {1, {1}}, {2, {1, 1}}, {1, {1, 1}}, {3, {1, 1, 1}}, {2, {1, 1, 1, 0}}};
+    for (int id = 1; id <= 5; ++id) {
+        auto& [cols, map] = shapes[static_cast<size_t>(id - 1)];
+        content.ShapeFile(id, cols, map, 2000, 2000, 2000);
+    }
+    content.tables.global = {{"1,2", "1,2,3,4,5"}};
+    auto pic = Blank();
+    Set(pic, 4, 4, '*');
+    content.Level(1, pic, "4,3");
+    test::Game game(content, {}, 1, seed);
     std::vector<std::string> trace;
     Board& board = game.board();
     for (int d = 0; d < drops && !board.GameFinished(); ++d) {
         bool dropped = false;
         for (int slot = 0; slot < 3 && !dropped; ++slot) {
-            Shape* s = game.TrayShape(slot);
+            Shape* s = game.h().TrayShape(slot);
             if (!s) continue;
             for (int r = 0; r < board.rowSize && !dropped; ++r)
                 for (int c = 0; c < board.colSize && !dropped; ++c)
@@ -447,8 +457,10 @@ std::vector<std::string> Play(uint64_t seed, int drops) {
         }
         std::string step;
         for (auto& line : test::Picture(board)) step += line + "/";
-        for (int slot = 0; slot < 3; ++slot)
-            step += game.TrayShape(slot) ? game.TrayShape(slot)->m_shapeFile->levelID + "," : "-,";
+        for (int slot = 0; slot < 3; ++slot) {
+            Shape* s = game.h().TrayShape(slot);
+            step += s ? s->m_shapeFile->levelID + (s->itemBlock ? "*," : ",") : "-,";
+        }
         trace.push_back(step);
     }
     return trace;
@@ -458,6 +470,7 @@ TEST(Replay, TheSameSeedAndInputGiveTheSameBoard) {
     const auto first = Play(7, 12);
     ASSERT_EQ(first.size(), 12u);
     EXPECT_EQ(first, Play(7, 12));
+    EXPECT_NE(first, Play(8, 12)) << "the trace depends on the draws, so the comparison means something";
 }
 
 }  // namespace
