@@ -165,8 +165,10 @@ int CellIndex(float pitches) {
 }
 }  // namespace
 
-std::pair<int, int> Board::locatePosition(Vec2 worldPos) const {
-    const Vec3 local = node()->InverseTransformPoint({worldPos.x, worldPos.y, 0});
+std::pair<int, int> Board::locatePosition(Vec2 worldPos) const { return locatePosition(worldPos, WorldToBoard()); }
+
+std::pair<int, int> Board::locatePosition(Vec2 worldPos, const Affine& worldToBoard) const {
+    const Vec3 local = worldToBoard.Apply({worldPos.x, worldPos.y, 0});
     const float pitch = Pitch();
     return {CellIndex(local.y / pitch), CellIndex(local.x / pitch)};
 }
@@ -243,6 +245,7 @@ void Board::ReStart() {
     currentLevelShapeK = data != levels.CurrentLevelData().end() ? data->second.m_levelDataDefine.Difficulty_K : 1.0f;
     GameResponse::Instance().OnLoadLevel.Raise();
     gameFinished = false;
+    ++levelRun;
     for (auto& s : m_freeShapes)
         if (Shape* shapeNow = s.get()) shapeNow->node()->Destroy();
     for (auto& s : m_lockShapes)

@@ -46,6 +46,9 @@ public:
     BlockPtr CreateBlock(int i, int j, Node* parent, const Node* prefab, GameLayer layer, int itemType);
     // The cell under a world position (row, col), not checked against the board; halves round to even.
     std::pair<int, int> locatePosition(Vec2 worldPos) const;
+    // The same with the world-to-board transform (WorldToBoard) already at hand, for loops.
+    std::pair<int, int> locatePosition(Vec2 worldPos, const Affine& worldToBoard) const;
+    Affine WorldToBoard() const { return node()->WorldMatrix().Inverse(); }
     bool CanMatch(int row, int col) const;
     void PutBlock(const BlockPtr& block, bool action);
     void ShowPreview(int row, int col);
@@ -126,6 +129,9 @@ public:
     std::vector<CompRef<Shape>> m_lockShapes;
     bool gameFinished = false;
     float currentLevelShapeK = 1;
+    // Counts level starts; a clearing paused for magnets drops its work when a restart came in
+    // between, since its kill set and the steps after it belong to the board that was left.
+    int levelRun = 0;
 
     // input
     bool isDrag = false;

@@ -13,8 +13,9 @@ namespace {
 Task ConsumeShapeSequence(Board* board) {
     TutorialMgr& tutorial = TutorialMgr::Instance();
     if (tutorial.IsShouldShowTutorial(board->currentLevelID)) tutorial.FinishTutorial(board->currentLevelID);
+    const int run = board->levelRun;
     co_await board->CheckKillTask();
-    if (board->gameFinished) co_return;
+    if (board->gameFinished || run != board->levelRun) co_return;
     LevelMgr& levels = LevelMgr::Instance();
     levels.OnComsumeShape();
     levels.ChangeRuntimeColors();
@@ -37,13 +38,17 @@ void Board::ConsumeShape() {
 
 bool Board::PreCheckShapeMatch() {
     int count = 0;
+    // The cells are children of the board: their world positions and the way back to cells come
+    // from two transforms made once, not per cell and block.
+    const Affine boardToWorld = node()->WorldMatrix();
+    const Affine worldToBoard = boardToWorld.Inverse();
     for (auto& ref : m_freeShapes) {
         Shape* s = ref.get();
         if (!s) continue;
         bool fits = false;
         for (auto& cell : mapDatas) {
             Node* n = cell->sceneNode();
-            if (n && s->CanMatch(n->position())) {
+            if (n && s->CanMatch(boardToWorld.Apply(n->localPosition()), worldToBoard)) {
                 fits = true;
                 break;
             }

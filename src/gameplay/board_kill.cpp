@@ -82,8 +82,10 @@ Task Board::CheckKillTask() {
     const int squares = squareRemoveNumber;
     const int lines = lineRemoveNumber;
     if (isMagnetActive) {
+        const int run = levelRun;
         PlayMagnetEff();
         co_await Seconds(0.5);
+        if (run != levelRun) co_return;
     }
     Vec3 coinPosition{0, 0, 0};
     const int n = kills.empty() ? 0 : Engine::Current().random.Range(0, static_cast<int>(kills.size()));

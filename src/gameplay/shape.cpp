@@ -107,10 +107,12 @@ bool Shape::CanMatch() {
     return true;
 }
 
-bool Shape::CanMatch(Vec3 TryPutWorldPos) const {
+bool Shape::CanMatch(Vec3 TryPutWorldPos) const { return CanMatch(TryPutWorldPos, TheBoard().WorldToBoard()); }
+
+bool Shape::CanMatch(Vec3 TryPutWorldPos, const Affine& worldToBoard) const {
     const Board& board = TheBoard();
     for (auto& b : m_blocks) {
-        const auto [row, col] = board.locatePosition((TryPutWorldPos + b->localPos).xy());
+        const auto [row, col] = board.locatePosition((TryPutWorldPos + b->localPos).xy(), worldToBoard);
         if (!board.CanMatch(row, col)) return false;
     }
     return true;

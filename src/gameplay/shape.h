@@ -41,6 +41,8 @@ public:
     bool CanMatch();
     // Fit with the piece's origin at a world point; changes nothing.
     bool CanMatch(Vec3 TryPutWorldPos) const;
+    // The same with the board's world-to-board transform (Board::WorldToBoard) already at hand.
+    bool CanMatch(Vec3 TryPutWorldPos, const Affine& worldToBoard) const;
     // The drop, when the finger is lifted.
     void TryPutShape();
     void SetDisableShow(bool active);

@@ -172,6 +172,34 @@ TEST(Bombs, AnExplosionWinningALevelWhereNothingFitsIsASuccessOnly) {
     EXPECT_EQ(game.board().currentBlockNum, 2) << "no step after the win ran";
 }
 
+TEST(Bombs, ABombOnlyLevelDropsBombsOntoPlainBlocksAtItsBombRounds) {
+    for (bool plain : {true, false}) {
+        test::Content content;
+        auto pic = Blank();
+        if (plain) Set(pic, 4, 4, '#');
+        content.Level(1, pic, "10,2");
+        test::Game game(content, {});
+        test::Logs logs;
+        Board& board = game.board();
+        for (int round = 2; round <= 4; ++round) {
+            for (Shape* s : board.FreeShapes()) {
+                EXPECT_EQ(s->CurrentItemType(), ItemType::Empty) << "bombs never come on the tray";
+                s->node()->Destroy();
+            }
+            board.GenerateShape(false, false, false);
+        }
+        // The first bomb round is round 3 or 4 of a level.
+        const BlockPtr& b = board.Cell(4, 4)->targetBlock;
+        if (plain) {
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->GetItemType(), ItemType::Boom);
+            EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(b), 5);
+        } else {
+            EXPECT_GE(logs.Count("放置炸弹失败"), 1u) << "no plain block to turn";
+        }
+    }
+}
+
 // ---- availability and the end of a level
 
 TEST(Availability, APieceThatFitsNowhereIsDimmedAndUndimmedWhenRoomIsMade) {
@@ -207,7 +235,9 @@ TEST(Availability, TheRefilledTrayIsJudgedAndFailsAtOnce) {
 
     // The revival: the same board, a fresh relief tray, playing again.
     const auto before = test::Picture(game.board());
+    const int round = LevelMgr::Instance().CurrentRound();
     GameManager::Instance().ContinueLevel();
+    EXPECT_EQ(LevelMgr::Instance().CurrentRound(), round + 1) << "a revival counts a round";
     EXPECT_FALSE(game.board().GameFinished());
     EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(before));
     EXPECT_EQ(game.board().FreeShapes().size(), 3u);
@@ -287,6 +317,53 @@ TEST(SavedBoard, PausingMidLevelSendsGameFinishSavesTheBoardAndRestartsTheTimer)
     EXPECT_EQ(again.board().currentBlockNum, 3);
 }
 
+TEST(SavedBoard, ASnapshotOfAnotherLevelIsIgnoredAndRestartsLeaveNothingBehind) {
+    test::Content content;
+    auto one = Blank();
+    for (int c = 0; c < 9; ++c) Set(one, 0, c, c == 4 ? '.' : '#');
+    for (int c = 0; c < 9; ++c) Set(one, 1, c, c == 4 ? '.' : '#');
+    for (int c = 0; c < 9; ++c) Set(one, 2, c, '#');
+    for (int c = 0; c < 9; ++c) Set(one, 3, c, c == 4 ? '.' : '#');
+    auto two = Blank();
+    Set(two, 4, 4, '*');
+    content.Level(1, one, "4,1");
+    content.Level(2, two, "4,1");
+    test::Game game(content, {}, 2);
+    GameManager::Instance().SaveCurrentBoardRecord();
+    ASSERT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile);
+    GameManager::Instance().StartLevel(1);
+    game.h().Step();
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(one)) << "level 2's snapshot is not level 1's board";
+    EXPECT_EQ(LevelMgr::Instance().CurrentRound(), 1) << "a first-round tray, not the saved one";
+    EXPECT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile) << "the snapshot stays stored";
+    EXPECT_FLOAT_EQ(game.board().CheckFillRate(), 33.0f / 81);
+    auto blockNodes = [&] {
+        int n = 0;
+        for (auto& child : game.board().node()->children()) n += child->GetComponent<BlockBehav>() != nullptr;
+        return n;
+    };
+    const int laid = blockNodes();
+    GameManager::Instance().RestartGame();
+    GameManager::Instance().RestartGame();
+    game.h().Step();
+    EXPECT_EQ(blockNodes(), laid);
+    EXPECT_EQ(laid, 81 + 33);
+}
+
+TEST(DeveloperTrays, WithFewerThanThreeNumbersLeftTheNormalSupplyTakesOver) {
+    test::Content content;
+    content.Level(1, Blank(), "4,1");
+    test::Game game(content, {4, 4, 4, 5, 5});
+    Board& board = game.board();
+    EXPECT_TRUE(board.debug);
+    game.Drop(0, 0);
+    game.Drop(2, 0);
+    game.Drop(4, 0);
+    EXPECT_FALSE(board.debug) << "developer mode ended";
+    EXPECT_EQ(board.FreeShapes().size(), 3u) << "a normal tray instead of reading past the list";
+    EXPECT_EQ(LevelMgr::Instance().CurrentRound(), 2);
+}
+
 // ---- colours and item rounds
 
 TEST(Colours, EveryColourBlockStepsForwardInTheLevelsOrderAfterEachDrop) {
@@ -347,19 +424,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- replay
 
-// Plays `drops` drops on the shipped levels with the normal supply: each time the first tray piece
-// that fits, at the first cell where it fits. Returns the board and tray after every drop.
+// Plays `drops` drops with the normal supply on a level whose five shapes weigh 2000 each: each
+// time the first tray piece that fits, at the first cell where it fits. Returns the board and
+// tray after every drop.
 std::vector<std::string> Play(uint64_t seed, int drops) {
-    ContextOptions options;
-    options.seed = seed;
-    test::GameHarness game(options);
-    game.StartLevel(1);
+    test::Content content;
+    content.KeepShapes(5);
+    const std::vector<std::pair<int, std::vector<int>>> shapes = {
+        {1, {1}}, {2, {1, 1}}, {1, {1, 1}}, {3, {1, 1, 1}}, {2, {1, 1, 1, 0}}};
+    for (int id = 1; id <= 5; ++id) {
+        auto& [cols, map] = shapes[static_cast<size_t>(id - 1)];
+        content.ShapeFile(id, cols, map, 2000, 2000, 2000);
+    }
+    content.tables.global = {{"1,2", "1,2,3,4,5"}};
+    auto pic = Blank();
+    Set(pic, 4, 4, '*');
+    content.Level(1, pic, "4,3");
+    test::Game game(content, {}, 1, seed);
     std::vector<std::string> trace;
     Board& board = game.board();
     for (int d = 0; d < drops && !board.GameFinished(); ++d) {
         bool dropped = false;
         for (int slot = 0; slot < 3 && !dropped; ++slot) {
-            Shape* s = game.TrayShape(slot);
+            Shape* s = game.h().TrayShape(slot);
             if (!s) continue;
             for (int r = 0; r < board.rowSize && !dropped; ++r)
                 for (int c = 0; c < board.colSize && !dropped; ++c)
@@ -370,8 +457,10 @@ std::vector<std::string> Play(uint64_t seed, int drops) {
         }
         std::string step;
         for (auto& line : test::Picture(board)) step += line + "/";
-        for (int slot = 0; slot < 3; ++slot)
-            step += game.TrayShape(slot) ? game.TrayShape(slot)->m_shapeFile->levelID + "," : "-,";
+        for (int slot = 0; slot < 3; ++slot) {
+            Shape* s = game.h().TrayShape(slot);
+            step += s ? s->m_shapeFile->levelID + (s->itemBlock ? "*," : ",") : "-,";
+        }
         trace.push_back(step);
     }
     return trace;
@@ -381,6 +470,7 @@ TEST(Replay, TheSameSeedAndInputGiveTheSameBoard) {
     const auto first = Play(7, 12);
     ASSERT_EQ(first.size(), 12u);
     EXPECT_EQ(first, Play(7, 12));
+    EXPECT_NE(first, Play(8, 12)) << "the trace depends on the draws, so the comparison means something";
 }
 
 }  // namespace
