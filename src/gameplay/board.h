@@ -68,6 +68,11 @@ public:
     void CheckKill();
     Task CheckKillTask();
     void KillBlock(const BlockPtr& mapBlock, bool removeAllIce);
+    // Coins for goldN lines and squares cleared at once: goldN (goldN + 1) / 2 (1, 3, 6, 10, 15).
+    static int CoinsFor(int goldN);
+    // Adds them to the level's coin tally.
+    void BookCoins(int goldN);
+    // Sends the coins of a clearing (already booked) flying from coinPosition, when there are any.
     void CalculateCoin(int goldN, Vec3 coinPosition);
     void PlayMagnetEff();
     bool BoomBlocks(int row, int col, bool removeIce);

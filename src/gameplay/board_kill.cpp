@@ -87,6 +87,9 @@ Task Board::CheckKillTask() {
         co_await Seconds(0.5);
         if (run != levelRun) co_return;
     }
+    // The coins are booked before the first removal: a removal may win the level, and the
+    // finish reports and then resets the level's coin tally at once.
+    BookCoins(squares + lines);
     Vec3 coinPosition{0, 0, 0};
     const int n = kills.empty() ? 0 : Engine::Current().random.Range(0, static_cast<int>(kills.size()));
     for (size_t k = 0; k < kills.size(); ++k) {
@@ -161,11 +164,12 @@ void Board::KillBlock(const BlockPtr& mapBlock, bool removeAllIce) {
         levels.RemoveRunTimeMagnet(b);
 }
 
+int Board::CoinsFor(int goldN) { return goldN * (goldN + 1) / 2; }
+
+void Board::BookCoins(int goldN) { GameManager::Instance().OneLevelGetCoin += CoinsFor(goldN); }
+
 void Board::CalculateCoin(int goldN, Vec3 coinPosition) {
-    const int p = goldN * (goldN + 1);
-    const int coins = p / 2;
-    if (p >= 2) GameResponse::Instance().OnMoveCoinToTargetPos.Raise(coins, coinPosition);
-    GameManager::Instance().OneLevelGetCoin += coins;
+    if (goldN * (goldN + 1) >= 2) GameResponse::Instance().OnMoveCoinToTargetPos.Raise(CoinsFor(goldN), coinPosition);
 }
 
 void Board::PlayMagnetEff() {

@@ -89,6 +89,24 @@ TEST(LevelFinish, TheFirstHalfRunsWithinTheCallAndThePopUpAfterOneAndAHalfSecond
     EXPECT_EQ(audio->PlayedClips().back(), "GameOver");
 }
 
+TEST(LevelFinish, TheClearingThatWinsPaysIntoTheFinishedLevel) {
+    test::GameHarness game;
+    game.board().debug = true;
+    game.board().debugShapeIDs = {1, 1, 1, 1, 1, 1};
+    game.StartLevel(3);  // four magnets; one cell links the last pair
+    AnalyticsLog::Instance().Clear();
+    game.Place(0, 5, 5);
+    game.Wait(0.6);
+    ASSERT_TRUE(game.board().GameFinished());
+    const SentEvent* finish = nullptr;
+    for (auto& e : AnalyticsLog::Instance().events())
+        if (e.name == "s_stage_finish") finish = &e;
+    ASSERT_NE(finish, nullptr);
+    const auto& gold = std::get<int>(finish->params[3].second);
+    EXPECT_GT(gold, 0) << "the winning clearing's coins are in the stage-finish report";
+    EXPECT_EQ(GameManager::Instance().OneLevelGetCoin, 0) << "and nothing leaks into the next level";
+}
+
 TEST(LevelIntro, ClosesAfterOnePointSevenSecondsAndRaisesItsEventsInOrder) {
     test::GameHarness game;
     std::vector<std::string> events;
