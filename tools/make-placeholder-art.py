@@ -3,6 +3,7 @@
 
 Run from the project root: tools/make-placeholder-art.py. The real art replaces these files
 under the same names; the game only needs each picture's name and its natural size.
+Gradient ends are written in percent: the SVG rasteriser reads bare numbers as pixels.
 """
 import os
 
@@ -23,7 +24,7 @@ def write(rel, body, w=100, h=100):
 
 
 def block(top, bottom, gid):
-    return (f'<defs><linearGradient id="{gid}" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="{top}"/>'
+    return (f'<defs><linearGradient id="{gid}" x1="0%" y1="0%" x2="0%" y2="100%"><stop offset="0" stop-color="{top}"/>'
             f'<stop offset="1" stop-color="{bottom}"/></linearGradient></defs>'
             f'<rect x="3" y="3" width="94" height="94" rx="16" fill="url(#{gid})"/>'
             '<rect x="10" y="9" width="80" height="22" rx="10" fill="#ffffff" opacity="0.22"/>'
@@ -101,7 +102,7 @@ def main():
         for size in (8, 9, 10):
             board(size, skin)
     write("Board/CellPreview", '<rect x="3" y="3" width="94" height="94" rx="16" fill="#ffffff" opacity="0.35"/>')
-    write("Board/Background", '<defs><linearGradient id="bg" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#26345f"/>'
+    write("Board/Background", '<defs><linearGradient id="bg" x1="0%" y1="0%" x2="0%" y2="100%"><stop offset="0" stop-color="#26345f"/>'
           '<stop offset="1" stop-color="#121a33"/></linearGradient></defs><rect width="1080" height="1920" fill="url(#bg)"/>', 1080, 1920)
     write("UI/Coin", '<circle cx="50" cy="50" r="44" fill="#ffc83d" stroke="#b8860b" stroke-width="6"/>'
           '<circle cx="50" cy="50" r="30" fill="none" stroke="#fff2a8" stroke-width="5"/>'
