@@ -73,27 +73,23 @@ void Scene::Clear() {
 
 // ---- update phases
 
-namespace {
-struct Due {
-    Component* c;
-    int order;
-};
-template <class Fn>
-void Collect(Node& root, std::vector<Due>& out, Fn&&) {
-    root.Visit(
+void Scene::CollectDue() {
+    due_.clear();
+    root_->Visit(
         [&](Node& n) {
             for (auto& c : n.components())
-                if (c->enabled()) out.push_back({c.get(), c->ExecutionOrder()});
+                if (c->enabled()) due_.push_back({c.get(), c->ExecutionOrder(), static_cast<uint32_t>(due_.size())});
         },
         false);
-    std::stable_sort(out.begin(), out.end(), [](const Due& a, const Due& b) { return a.order < b.order; });
+    // (order, hierarchy index) sorts stably without the temporary buffer std::stable_sort takes.
+    std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
+        return a.order != b.order ? a.order < b.order : a.index < b.index;
+    });
 }
-}  // namespace
 
 void Scene::RunUpdate() {
-    std::vector<Due> due;
-    Collect(*root_, due, 0);
-    for (auto& d : due) {
+    CollectDue();
+    for (auto& d : due_) {
         if (!d.c->IsActiveAndEnabled() || d.c->node()->IsDestroyed() || !d.c->awoken_) continue;
         if (!d.c->started_) {
             d.c->started_ = true;
@@ -105,9 +101,8 @@ void Scene::RunUpdate() {
 }
 
 void Scene::RunLateUpdate() {
-    std::vector<Due> due;
-    Collect(*root_, due, 0);
-    for (auto& d : due)
+    CollectDue();
+    for (auto& d : due_)
         if (d.c->started_ && d.c->IsActiveAndEnabled() && !d.c->node()->IsDestroyed()) d.c->LateUpdate();
 }
 

@@ -95,6 +95,15 @@ private:
     void ForEachInCanvas(const Node& n, const Canvas* canvas, const std::function<void(const Node&)>& fn) const;
 
     friend class Camera;
+    struct Due {
+        Component* c;
+        int order;
+        uint32_t index;
+    };
+    // The enabled components of the active hierarchy in update order, into due_ (kept between
+    // frames so a frame allocates nothing once the scene has settled).
+    void CollectDue();
+    std::vector<Due> due_;
     std::vector<Camera*> cameras_;  // enabled cameras, in the order they were enabled
     std::unique_ptr<Node> root_;
     std::vector<NodeRef> pendingDestroy_;
