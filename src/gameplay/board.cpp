@@ -26,6 +26,7 @@ Board* Board::instance() {
 }
 
 void Board::Load(const nlohmann::json& f) {
+    settings_ = std::make_shared<const nlohmann::json>(f);
     int type = static_cast<int>(boardType);
     prefab::Read(f, "boardType", type);
     boardType = static_cast<BoardType>(type);
@@ -48,21 +49,9 @@ void Board::Load(const nlohmann::json& f) {
 }
 
 std::unique_ptr<Component> Board::Clone() const {
-    // A copy starts from the same settings; its grid is made when it wakes.
+    // A copy is the same prefab entry read again; its grid is made when it wakes.
     auto b = std::make_unique<Board>();
-    b->boardType = boardType;
-    b->boardConfig88 = boardConfig88;
-    b->boardConfig99 = boardConfig99;
-    b->boardConfig1010 = boardConfig1010;
-    b->itemConfigPath = itemConfigPath;
-    b->cellPreviewPath = cellPreviewPath;
-    b->gridPreviewPath = gridPreviewPath;
-    b->chessBoardPath = chessBoardPath;
-    b->shapeContaintPaths = shapeContaintPaths;
-    b->shapeDownScale = shapeDownScale;
-    b->totalBlockNum = totalBlockNum;
-    b->debug = debug;
-    b->debugShapeIDs = debugShapeIDs;
+    if (settings_) b->Load(*settings_);
     return b;
 }
 

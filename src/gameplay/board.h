@@ -10,6 +10,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,7 @@ public:
 
 private:
     static const BlockPtr kNoCell;
+    std::shared_ptr<const nlohmann::json> settings_;  // the prefab entry this board was read from
     bool InKillSet(const Block* cell) const;
 };
 
