@@ -18,17 +18,28 @@ std::string VideoStage() {
 
 const char* VornixEventNameText(VornixEventName n) {
     switch (n) {
-        case VornixEventName::s_video_click: return "s_video_click";
-        case VornixEventName::s_video_notready: return "s_video_notready";
-        case VornixEventName::s_video_reward: return "s_video_reward";
-        case VornixEventName::s_insert_click: return "s_insert_click";
-        case VornixEventName::s_insert_notready: return "s_insert_notready";
-        case VornixEventName::s_video_request: return "s_video_request";
-        case VornixEventName::s_video_request_fail: return "s_video_request_fail";
-        case VornixEventName::s_insert_request: return "s_insert_request";
-        case VornixEventName::s_insert_request_fail: return "s_insert_request_fail";
-        case VornixEventName::s_banner_request: return "s_banner_request";
-        case VornixEventName::s_banner_request_fail: return "s_banner_request_fail";
+        case VornixEventName::s_video_click:
+            return "s_video_click";
+        case VornixEventName::s_video_notready:
+            return "s_video_notready";
+        case VornixEventName::s_video_reward:
+            return "s_video_reward";
+        case VornixEventName::s_insert_click:
+            return "s_insert_click";
+        case VornixEventName::s_insert_notready:
+            return "s_insert_notready";
+        case VornixEventName::s_video_request:
+            return "s_video_request";
+        case VornixEventName::s_video_request_fail:
+            return "s_video_request_fail";
+        case VornixEventName::s_insert_request:
+            return "s_insert_request";
+        case VornixEventName::s_insert_request_fail:
+            return "s_insert_request_fail";
+        case VornixEventName::s_banner_request:
+            return "s_banner_request";
+        case VornixEventName::s_banner_request_fail:
+            return "s_banner_request_fail";
     }
     return "";
 }
@@ -41,10 +52,13 @@ EventParams& EventManager::EventParms() {
     return Holder::Instance().params;
 }
 
-void EventManager::Send(const std::string& name) {
+void EventManager::Send(const std::string& name,
+                        std::initializer_list<std::pair<std::string, EventValue>> params) {
+    EventParams& shared = EventParms();
+    shared.assign(params.begin(), params.end());
     // The outside services receive it through the advert manager once those exist; the log is
     // what the game itself keeps.
-    AnalyticsLog::Instance().Record(name, EventParms(), false);
+    AnalyticsLog::Instance().Record(name, shared, false);
 }
 
 void EventManager::SendStandard(const std::string& name, EventParams params) {
@@ -52,113 +66,76 @@ void EventManager::SendStandard(const std::string& name, EventParams params) {
 }
 
 void EventManager::GameStart(const std::string& stage, const std::string& position) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("s_stage", stage);
-    p.emplace_back("s_position", position);
-    Send("s_game_start");
+    Send("s_game_start", {{"s_stage", stage}, {"s_position", position}});
 }
 
 void EventManager::StageFinish(const std::string& stage, int time, int success, int get_gold, int out_gold,
                                int gold_num) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("s_stage", stage);
-    p.emplace_back("s_time", time);
-    p.emplace_back("s_success", success);
-    p.emplace_back("s_get_gold", get_gold);
-    p.emplace_back("s_out_gold", out_gold);
-    p.emplace_back("s_gold_num", gold_num);
-    Send("s_stage_finish");
+    Send("s_stage_finish", {{"s_stage", stage},
+                            {"s_time", time},
+                            {"s_success", success},
+                            {"s_get_gold", get_gold},
+                            {"s_out_gold", out_gold},
+                            {"s_gold_num", gold_num}});
     SendStandard_AchieveLevel(stage);
 }
 
 void EventManager::RePlayClick(const std::string& stage) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("s_stage", stage);
-    Send("s_replay_click");
+    Send("s_replay_click", {{"s_stage", stage}});
 }
 
 void EventManager::GameFinish(const std::string& stage, int time) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("s_stage", stage);
-    p.emplace_back("s_time", time);
-    Send("s_game_finish");
+    Send("s_game_finish", {{"s_stage", stage}, {"s_time", time}});
 }
 
 void EventManager::PropUse(const std::string& stage, float fillrate, const std::string& type) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("s_stage", stage);
-    p.emplace_back("s_fillrate", fillrate);
-    p.emplace_back("s_type", type);
-    Send("s_prop_use");
+    Send("s_prop_use", {{"s_stage", stage}, {"s_fillrate", fillrate}, {"s_type", type}});
 }
 
 void EventManager::GoldPop(const std::string& position) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("s_position", position);
-    Send("s_gold_pop");
+    Send("s_gold_pop", {{"s_position", position}});
 }
 
 void EventManager::GoldGet(const std::string& position) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("s_position", position);
-    Send("s_gold_get");
+    Send("s_gold_get", {{"s_position", position}});
 }
 
 void EventManager::Resurrection(const std::string& type, float fillrate, const std::string& level) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("s_type", type);
-    p.emplace_back("s_fillrate", fillrate);
-    p.emplace_back("s_stage", level);
-    Send("s_resurrection");
+    Send("s_resurrection", {{"s_type", type}, {"s_fillrate", fillrate}, {"s_stage", level}});
 }
 
 void EventManager::VideoEvent(VornixEventName name, const std::string& position) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("s_type", position);
-    p.emplace_back("s_stage", VideoStage());
-    Send(VornixEventNameText(name));
+    Send(VornixEventNameText(name), {{"s_type", position}, {"s_stage", VideoStage()}});
 }
 
-void EventManager::VideoClick(const std::string& position) { VideoEvent(VornixEventName::s_video_click, position); }
+void EventManager::VideoClick(const std::string& position) {
+    VideoEvent(VornixEventName::s_video_click, position);
+}
 void EventManager::VideoNotReady(const std::string& position) {
     VideoEvent(VornixEventName::s_video_notready, position);
 }
-void EventManager::VideoReward(const std::string& position) { VideoEvent(VornixEventName::s_video_reward, position); }
+void EventManager::VideoReward(const std::string& position) {
+    VideoEvent(VornixEventName::s_video_reward, position);
+}
 
 void EventManager::InterstitialClick() {
-    EventParms().clear();
-    Send(VornixEventNameText(VornixEventName::s_insert_click));
+    Send(VornixEventNameText(VornixEventName::s_insert_click), {});
 }
 
 void EventManager::InterstitialNotReady() {
-    EventParms().clear();
-    Send(VornixEventNameText(VornixEventName::s_insert_notready));
+    Send(VornixEventNameText(VornixEventName::s_insert_notready), {});
 }
 
 void EventManager::RequestAd(VornixEventName adName) {
-    EventParms().clear();
-    Send(VornixEventNameText(adName));
+    Send(VornixEventNameText(adName), {});
 }
 
 void EventManager::RequestAdFail(VornixEventName adName) {
-    EventParms().clear();
-    Send(VornixEventNameText(adName));
+    Send(VornixEventNameText(adName), {});
 }
 
 void EventManager::SendNetState(bool connect) {
-    auto& p = EventParms();
-    p.clear();
-    p.emplace_back("connect", connect ? 1 : 0);
-    Send("s_netstate");
+    Send("s_netstate", {{"connect", connect ? 1 : 0}});
 }
 
 void EventManager::SendStandard_AchieveLevel(const std::string& level) {
@@ -166,7 +143,8 @@ void EventManager::SendStandard_AchieveLevel(const std::string& level) {
 }
 
 void EventManager::SendStandard_AdClick(const std::string& adType) {
-    SendStandard(AppEventNameExtend::EVENT_NAME_AD_CLICK, {{AppEventParameterNameExtend::EVENT_PARAM_AD_TYPE, adType}});
+    SendStandard(AppEventNameExtend::EVENT_NAME_AD_CLICK,
+                 {{AppEventParameterNameExtend::EVENT_PARAM_AD_TYPE, adType}});
 }
 
 void EventManager::SendStandard_AdCompression(const std::string& adType) {
@@ -175,7 +153,8 @@ void EventManager::SendStandard_AdCompression(const std::string& adType) {
 }
 
 void EventManager::SendStandard_CompleteTutorial(const std::string& tutorialID, bool success) {
-    SendStandard("fb_mobile_tutorial_completion", {{"fb_content_id", tutorialID}, {"fb_success", success ? 1 : 0}});
+    SendStandard("fb_mobile_tutorial_completion",
+                 {{"fb_content_id", tutorialID}, {"fb_success", success ? 1 : 0}});
 }
 
 }  // namespace qd

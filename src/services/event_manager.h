@@ -2,7 +2,9 @@
 // and sends it. "stage" is a level number as decimal text.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "services/analytics_log.h"
 
@@ -63,7 +65,9 @@ struct EventManager {
     static EventParams& EventParms();
 
 private:
-    static void Send(const std::string& name);
+    // Clears the shared list, fills it with params in order, and sends it.
+    static void Send(const std::string& name,
+                     std::initializer_list<std::pair<std::string, EventValue>> params);
     static void SendStandard(const std::string& name, EventParams params);
     static void VideoEvent(VornixEventName name, const std::string& position);
 };
