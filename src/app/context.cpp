@@ -8,7 +8,8 @@ namespace {
 GameContext* g_context = nullptr;
 }
 
-GameContext::GameContext(ContextOptions options) : options_(std::move(options)), previous_(g_context) {
+GameContext::GameContext(ContextOptions options)
+    : options_(std::move(options)), previous_(g_context), outerLogLevel_(log::Get().level()) {
     if (options_.assets.empty()) options_.assets = QUADRILLE_SOURCE_ASSETS;
     g_context = this;
     engine_ = std::make_unique<Engine>(EngineOptions{options_.assets, options_.dataDir, options_.seed});
@@ -21,7 +22,10 @@ GameContext::~GameContext() {
     while (!plain_.empty()) plain_.pop_back();
     engine_.reset();
     g_context = previous_;
+    log::SetLevel(outerLogLevel_);
 }
+
+void GameContext::SetLogLevel(spdlog::level::level_enum level) { log::SetLevel(level); }
 
 GameContext& GameContext::Current() {
     if (!g_context) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/log.h"
 
 namespace qd {
 
@@ -39,6 +40,11 @@ public:
 
     Engine& engine() { return *engine_; }
     const ContextOptions& options() const { return options_; }
+
+    // The game's log filter while this context runs. The logger itself is process-wide, so the
+    // level it had when the context began is put back when the context ends: one game's filter
+    // never leaks into the next (or into the next test).
+    void SetLogLevel(spdlog::level::level_enum level);
 
     // ---- plain singletons, owned here and destroyed in reverse order of creation
     template <class T>
@@ -71,6 +77,7 @@ private:
     std::vector<Plain> plain_;
     std::vector<std::pair<std::type_index, void*>> scene_;
     GameContext* previous_ = nullptr;
+    spdlog::level::level_enum outerLogLevel_;
 };
 
 // A plain object created on first access to Instance() and owned by the current context.

@@ -45,7 +45,7 @@ Task GameStart::Run() {
     Engine& e = Engine::Current();
     try {
         current_ = "log filter, touch, frame rate";
-        log::SetLevel(spdlog::level::err);
+        GameContext::Current().SetLogLevel(spdlog::level::err);
         e.input.multiTouchEnabled = false;
         e.targetFrameRate = 60;
         if (e.platform) e.platform->SetTargetFrameRate(60);

@@ -6,6 +6,7 @@
 #include "app/game_manager.h"
 #include "data/excel_config.h"
 #include "data/player_data_mgr.h"
+#include "engine/log.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/shape.h"
@@ -29,6 +30,20 @@ TEST(GameStart, RunsEveryStepInOrderAndShowsTheStartScreen) {
     ASSERT_NE(Board::instance(), nullptr);
     EXPECT_TRUE(game.board().node()->ActiveInHierarchy());
     EXPECT_EQ(game.board().node()->parent()->name, "GameStart");
+}
+
+// The start-up keeps only errors while its game runs; whoever ran before and after it (the next
+// test in the same process, a tool) gets its own log level back.
+TEST(GameStart, TheErrorOnlyLogFilterEndsWithItsGame) {
+    const auto outer = log::Get().level();
+    log::SetLevel(spdlog::level::debug);
+    {
+        test::GameHarness game;
+        ASSERT_TRUE(game.start()->Finished());
+        EXPECT_EQ(log::Get().level(), spdlog::level::err);
+    }
+    EXPECT_EQ(log::Get().level(), spdlog::level::debug);
+    log::SetLevel(outer);
 }
 
 TEST(GameStart, AFirstStartGivesTheStartingCoinsAndUnlocksOnlyLevelOne) {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "data_test_util.h"
+#include "support/files.h"
 
 namespace qd {
 namespace {

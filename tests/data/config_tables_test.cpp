@@ -6,7 +6,7 @@
 #include "app/context.h"
 #include "data/excel_config.h"
 #include "data/localization.h"
-#include "data_test_util.h"
+#include "support/files.h"
 
 namespace qd {
 namespace {

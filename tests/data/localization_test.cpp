@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data_test_util.h"
+#include "support/files.h"
 #include "engine/prefab.h"
 #include "platform/headless/headless_platform.h"
 

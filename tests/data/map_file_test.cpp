@@ -7,7 +7,7 @@
 
 #include "app/context.h"
 #include "data/map_file_mgr.h"
-#include "data_test_util.h"
+#include "support/files.h"
 
 namespace qd {
 namespace {

@@ -12,7 +12,7 @@
 #include "data/excel_config.h"
 #include "data/json_fields.h"
 #include "data/player_data_mgr.h"
-#include "data_test_util.h"
+#include "support/files.h"
 
 namespace qd {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "data/utf8.h"
-#include "data_test_util.h"
+#include "support/files.h"
 
 namespace qd {
 namespace {

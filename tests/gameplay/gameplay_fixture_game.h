@@ -9,14 +9,13 @@
 #include "engine/log.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/gameplay_fixture.h"
+#include "support/files.h"
 
 namespace qd::test {
 
 // Every log line while alive, debug lines included (the game keeps only errors at run time).
 class Logs {
 public:
-    Logs() : previous_(log::Get().level()) { log::SetLevel(spdlog::level::debug); }
-    ~Logs() { log::SetLevel(previous_); }
     size_t Count(std::string_view needle) const {
         size_t n = 0;
         for (auto& line : capture_.Lines())
@@ -25,7 +24,7 @@ public:
     }
 
 private:
-    spdlog::level::level_enum previous_;
+    DebugLogLevel debug_;
     log::Capture capture_;
 };
 

@@ -16,7 +16,10 @@ class TempDir {
 public:
     TempDir();
     ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
     // Writes a file (creating folders) and returns its path.
     std::filesystem::path Write(const std::string& relative, const std::string& content) const;
 
