@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps build-release build-debug bench format clean
+.PHONY: play test deps build-release build-debug bench sounds format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,6 +23,10 @@ test: build-debug
 
 bench: build-release
 	./build/release/bench/quadrille_bench
+
+# Rebuilds every clip in assets/Sounds/ from sox alone; the same sox gives the same files.
+sounds: deps
+	python3 tools/sounds/make-sounds.py
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
