@@ -19,7 +19,7 @@ DURATIONS = {
     "ReturnBlock": (0.12, 0.35),
     "RemoveBlocks_line": (0.30, 0.50),
     "RemoveBlocks_squre": (0.30, 0.70),
-    "GameOver": (0.50, 1.60),
+    "GameOver": (0.50, 1.20),
     "NoMoreMoves": (0.40, 1.20),
     "Streak_0": (0.20, 0.80),
     "Streak_1": (0.20, 0.80),

@@ -225,12 +225,12 @@ def no_more_moves():
 def game_over():
     # A falling run that lands on the home chord: the end of a level, so it resolves warmly.
     run = ["A5", "G5", "E5", "D5"]
-    length = 1.15
-    events = [(0.1 * i, bell(hz(n), 0.35, SOFT, release=0.12), 0.45) for i, n in enumerate(run)]
-    land = 0.42
-    events += [(land + 0.015 * i, bell(hz(n), length - land - 0.015 * i, SOFT, release=0.25), 0.35)
+    length = 0.9
+    events = [(0.09 * i, bell(hz(n), 0.32, SOFT, release=0.12), 0.45) for i, n in enumerate(run)]
+    land = 0.36
+    events += [(land + 0.015 * i, bell(hz(n), length - land - 0.015 * i, SOFT, release=0.22), 0.35)
                for i, n in enumerate(["C5", "E5", "G5", "C6"])]
-    events.append((land, tone(hz("C4"), length - land, attack=0.005, decay=9, release=0.25), 0.4))
+    events.append((land, tone(hz("C4"), length - land, attack=0.005, decay=9, release=0.22), 0.4))
     return mix(events)
 
 
