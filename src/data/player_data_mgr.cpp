@@ -46,12 +46,11 @@ bool VersionLess(const std::vector<int>& a, const std::vector<int>& b) {
 std::optional<Player> PlayerDataMgr::ReadStored() {
     KeyValueStore& prefs = Engine::Current().prefs;
     const std::string stored = prefs.GetString(kPlayerDataKey);
-    if (stored.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
     try {
-        const nlohmann::json j = json_fields::Parse(stored, kPlayerDataKey);
-        if (j.is_null()) return std::nullopt;
         Player p;
-        FromJson(j, p);
+        if (!json_fields::ReadRecordText(stored, kPlayerDataKey,
+                                         [&](const nlohmann::json& j) { FromJson(j, p); }))
+            return std::nullopt;
         return p;
     } catch (const RecordFormatError& e) {
         std::string key = kCorruptKey;
