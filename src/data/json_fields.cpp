@@ -84,9 +84,25 @@ void Read(const json& obj, const char* key, std::vector<int>& out) {
 json Parse(std::string_view text, std::string_view source) {
     try {
         return json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only syntax: a number too large for a double is out_of_range at parse time.
         throw RecordFormatError(std::string(source) + ": not valid JSON: " + e.what());
     }
+}
+
+bool ReadRecordText(std::string_view text, std::string_view source,
+                    const std::function<void(const json&)>& read) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return false;
+    const json j = Parse(text, source);
+    if (j.is_null()) return false;
+    try {
+        read(j);
+    } catch (const RecordFormatError& e) {
+        throw RecordFormatError(std::string(source) + ": " + e.what());
+    } catch (const json::exception& e) {
+        throw RecordFormatError(std::string(source) + ": " + e.what());
+    }
+    return true;
 }
 
 std::string Dump(const json& j) {

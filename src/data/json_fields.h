@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,8 +36,15 @@ void Read(const nlohmann::json& obj, const char* key, std::vector<int>& out);
 int ReadInt(const nlohmann::json& value, std::string_view what);
 bool ReadBool(const nlohmann::json& value, std::string_view what);
 
-// Parses a JSON text; throws RecordFormatError with the parser's message when it is not JSON.
+// Parses a JSON text; throws RecordFormatError with the parser's message when it is not JSON or
+// holds a number no double can hold (1e400). No exception of the JSON library leaves it.
 nlohmann::json Parse(std::string_view text, std::string_view source);
+// Reads the record stored as `text`: blank text or JSON null is no record (false, `read` is not
+// called); otherwise `read` fills the caller's record from the parsed value and the result is
+// true. Every failure, of the parse or of `read`, is a RecordFormatError whose message starts with
+// `source`; an exception of the JSON library thrown inside `read` is turned into one too.
+bool ReadRecordText(std::string_view text, std::string_view source,
+                    const std::function<void(const nlohmann::json&)>& read);
 // Writes JSON; text that is not valid UTF-8 is repaired instead of failing.
 std::string Dump(const nlohmann::json& j);
 

@@ -162,15 +162,9 @@ json ToJson(const ShapeFile& file) {
 
 template <class T>
 std::optional<T> ParseMapFileText(std::string_view text, std::string_view source) {
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::nullopt;
-    const json j = json_fields::Parse(text, source);
-    if (j.is_null()) return std::nullopt;
     T record;
-    try {
-        FromJson(j, record);
-    } catch (const RecordFormatError& e) {
-        throw RecordFormatError(std::string(source) + ": " + e.what());
-    }
+    if (!json_fields::ReadRecordText(text, source, [&](const json& j) { FromJson(j, record); }))
+        return std::nullopt;
     return record;
 }
 

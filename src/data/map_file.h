@@ -113,7 +113,8 @@ nlohmann::json ToJson(const LevelFile& file);
 nlohmann::json ToJson(const ShapeFile& file);
 
 // A map file's text as a record: none when the text holds no record (empty, blanks only, or
-// null); throws RecordFormatError when it is not JSON or not a valid record.
+// null); throws RecordFormatError when it is not JSON or not a valid record, and no other
+// exception of the JSON library.
 template <class T>
 std::optional<T> ParseMapFileText(std::string_view text, std::string_view source);
 

@@ -43,24 +43,56 @@ bool VersionLess(const std::vector<int>& a, const std::vector<int>& b) {
     return false;
 }
 
+namespace {
+
+// The record in a stored text: none when it holds no record (blank or null).
+std::optional<Player> ParsePlayer(const std::string& text, std::string_view source) {
+    Player p;
+    if (!json_fields::ReadRecordText(text, source, [&](const nlohmann::json& j) { FromJson(j, p); }))
+        return std::nullopt;
+    return p;
+}
+
+// Keeps a damaged text under the first free corrupt key and returns that key.
+std::string KeepCorrupt(KeyValueStore& prefs, const std::string& text) {
+    std::string key = PlayerDataMgr::kCorruptKey;
+    for (int n = 2; prefs.HasKey(key); ++n)
+        key = std::string(PlayerDataMgr::kCorruptKey) + "." + std::to_string(n);
+    prefs.SetString(key, text);
+    return key;
+}
+
+}  // namespace
+
 std::optional<Player> PlayerDataMgr::ReadStored() {
     KeyValueStore& prefs = Engine::Current().prefs;
     const std::string stored = prefs.GetString(kPlayerDataKey);
-    if (stored.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    bool damaged = false;
     try {
-        const nlohmann::json j = json_fields::Parse(stored, kPlayerDataKey);
-        if (j.is_null()) return std::nullopt;
-        Player p;
-        FromJson(j, p);
-        return p;
+        if (auto p = ParsePlayer(stored, kPlayerDataKey)) return p;
     } catch (const RecordFormatError& e) {
-        std::string key = kCorruptKey;
-        for (int n = 2; prefs.HasKey(key); ++n) key = std::string(kCorruptKey) + "." + std::to_string(n);
-        prefs.SetString(key, stored);
-        log::Error("the stored player record cannot be read ({}); kept under \"{}\", starting a new one",
-                   e.what(), key);
-        return std::nullopt;
+        damaged = true;
+        log::Error("the stored player record cannot be read ({}); kept under \"{}\"", e.what(),
+                   KeepCorrupt(prefs, stored));
     }
+    // The file the store read has no usable record, so it must not replace the backup, which may
+    // hold the player's last good one.
+    prefs.KeepBackupAtNextSave();
+    const std::optional<std::string> backup = prefs.BackupString(kPlayerDataKey);
+    if (backup && *backup != stored) {
+        try {
+            if (auto p = ParsePlayer(*backup, "the backup's PlayerData")) {
+                log::Error("the player record was taken from the backup {}", prefs.BackupFile().string());
+                return p;
+            }
+        } catch (const RecordFormatError& e) {
+            damaged = true;
+            log::Error("the backup's player record cannot be read either ({}); kept under \"{}\"", e.what(),
+                       KeepCorrupt(prefs, *backup));
+        }
+    }
+    if (damaged) log::Error("no readable player record; starting a new one");
+    return std::nullopt;
 }
 
 void PlayerDataMgr::OnInit() {

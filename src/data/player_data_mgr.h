@@ -35,8 +35,14 @@ public:
 
 protected:
     // Loads the stored record or makes a first-start one (coins from the gold table, which must
-    // be loaded), then applies the repairs and the version line. A stored text that is not a
-    // valid record is moved to kCorruptKey and the game starts with a new record.
+    // be loaded), then applies the repairs and the version line.
+    //
+    // Saved progress is never lost to damage: a stored text that is not a valid record is kept
+    // under kCorruptKey, and when the main file gives no record (damaged, blank or absent) the
+    // backup file's "PlayerData" is read before giving up (a damaged one is kept under the next
+    // corrupt key too). In that case the next Save() leaves the backup file untouched, so neither
+    // a recovered nor a new record rotates the last good backup away. Only when no readable
+    // record exists anywhere does the game start with a new one.
     void OnInit() override;
 
 private:

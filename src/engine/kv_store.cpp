@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -48,8 +49,18 @@ bool KeyValueStore::Load() {
         values_ = std::move(*v);
         return true;
     }
-    if (mainExists) log::Error("preferences file {} and its backup are unreadable", file_.string());
+    if (mainExists)
+        log::Error("preferences file {} is unreadable and has no readable backup", file_.string());
     return !mainExists;
+}
+
+std::optional<std::string> KeyValueStore::BackupString(const std::string& key) const {
+    if (file_.empty()) return std::nullopt;
+    auto values = ReadFile(BackupFile());
+    if (!values) return std::nullopt;
+    auto it = values->find(key);
+    if (it == values->end()) return std::nullopt;
+    return it->second;
 }
 
 namespace {
@@ -88,6 +99,31 @@ void SyncFolder(const fs::path& dir) {
 }
 }  // namespace
 
+bool KeyValueStore::KeepUnreadableMainFile() const {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::string base = file_.string() + ".unreadable-" + std::to_string(now);
+    for (int n = 1;; ++n) {
+        const fs::path keep = n == 1 ? fs::path(base) : fs::path(base + "." + std::to_string(n));
+        // A link keeps the bytes without reading them; a copy is the fallback where links fail.
+        if (::link(file_.c_str(), keep.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            std::error_code ec;
+            if (!fs::copy_file(file_, keep, fs::copy_options::none, ec)) {
+                if (ec == std::errc::file_exists) continue;
+                log::Error("could not keep the unreadable preferences file {} as {}: {}", file_.string(),
+                           keep.string(), ec.message());
+                fs::remove(keep, ec);
+                return false;
+            }
+        }
+        log::Error("preferences file {} could not be read; kept as {} before replacing it", file_.string(),
+                   keep.string());
+        return true;
+    }
+}
+
 bool KeyValueStore::Save() {
     if (file_.empty()) return true;
     std::error_code ec;
@@ -103,9 +139,14 @@ bool KeyValueStore::Save() {
         return false;
     }
     if (simulateCrashBeforeRename) return false;
-    // Keep the current good file as the backup before replacing it; a broken main file is not
-    // worth keeping and must not overwrite a good backup.
-    if (ReadFile(file_)) {
+    // Keep the current good file as the backup before replacing it; a broken main file must not
+    // overwrite a good backup, and is kept aside instead.
+    const bool mainReadable = ReadFile(file_).has_value();
+    if (!mainReadable && fs::exists(file_) && !KeepUnreadableMainFile()) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    if (mainReadable && !keepBackup_) {
         const fs::path bakTmp = fs::path(BackupFile().string() + ".tmp");
         fs::remove(bakTmp, ec);
         if (::link(file_.c_str(), bakTmp.c_str()) == 0) {
@@ -120,6 +161,7 @@ bool KeyValueStore::Save() {
         return false;
     }
     SyncFolder(file_.parent_path());
+    keepBackup_ = false;
     return true;
 }
 

@@ -98,6 +98,8 @@ TEST(MapFile, HostileTextsAreRefusedOrSkipped) {
         R"({"levelID":"1","chessBoardSize":1,"map":"0"})",
         R"({"levelID":"1","chessBoardSize":1,"map":[0,"1"]})",
         R"({"levelID":"1","chessBoardSize":1,"map":[4294967296]})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[1e400]})",
+        R"({"levelID":"1","chessBoardSize":-1e309,"map":[0]})",
         R"({"levelID":"1","chessBoardSize":0,"map":[]})",
         R"({"levelID":"1","chessBoardSize":-3,"map":[0,0,0]})",
         R"({"levelID":"1","chessBoardSize":2,"map":[0,0,0]})",
@@ -179,6 +181,7 @@ TEST_F(MapFileMgrTest, DuplicateOrBrokenFileEndsTheLoadOfItsKind) {
         {"duplicate levelID", R"({"levelID":"1","chessBoardSize":1,"map":[1]})"},
         {"member of the wrong type", R"({"levelID":"2","chessBoardSize":1,"map":{"0":1}})"},
         {"not JSON", R"({"levelID":"2",)"},
+        {"a number too large", R"({"levelID":"2","chessBoardSize":1,"map":[1e400]})"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;

@@ -12,6 +12,7 @@
 #include "data/excel_config.h"
 #include "data/json_fields.h"
 #include "data/player_data_mgr.h"
+#include "engine/kv_store.h"
 #include "support/files.h"
 
 namespace qd {
@@ -195,7 +196,8 @@ TEST_F(PlayerDataTest, SaveMakesTheRecordDurable) {
 
 TEST_F(PlayerDataTest, AnUnreadableRecordIsKeptAndTheGameStartsAfresh) {
     const std::string broken[] = {"{\"coin\": 12", "{\"coin\":\"lots\"}", "[1,2]",
-                                  R"({"m_levelFile":{"levelID":"5","chessBoardSize":0,"map":[]}})"};
+                                  R"({"m_levelFile":{"levelID":"5","chessBoardSize":0,"map":[]}})",
+                                  R"({"coin":1e400})", R"({"m_levelFile":{"map":[-1e999]}})"};
     for (size_t i = 0; i < std::size(broken); ++i) {
         log::Capture capture;
         PlayerDataMgr& mgr = Start(broken[i]);
@@ -211,6 +213,55 @@ TEST_F(PlayerDataTest, AnUnreadableRecordIsKeptAndTheGameStartsAfresh) {
     EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt"), broken[0]);
     EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt.4"), broken[3]);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, 275);
+}
+
+// A saved game on disk: prefs.json and prefs.json.bak with these "PlayerData" texts (none: no file).
+void WritePrefs(const test::TempDir& data, std::optional<std::string> main,
+                std::optional<std::string> backup) {
+    if (main) test::WriteFile(data / "prefs.json", json{{"PlayerData", *main}}.dump());
+    if (backup) test::WriteFile(data / "prefs.json.bak", json{{"PlayerData", *backup}}.dump());
+}
+
+std::string StoredRecord(const std::filesystem::path& file) {
+    KeyValueStore kv(file);
+    EXPECT_TRUE(kv.Load()) << file;
+    return kv.GetString("PlayerData");
+}
+
+TEST_F(PlayerDataTest, AnUnreadableRecordIsTakenFromTheBackup) {
+    const std::string good = R"({"levelID":3,"passLevel":2,"coin":999,"firstOpenUnix":"100"})";
+    for (const std::string bad : {R"({"coin":1e400})", "{\"coin\": 12", R"({"coin":"lots"})", ""}) {
+        SCOPED_TRACE(bad);
+        WritePrefs(data, bad, good);
+        log::Capture capture;
+        PlayerDataMgr& mgr = Start();
+        EXPECT_EQ(mgr.UserData().coin, 999);
+        EXPECT_EQ(mgr.UserData().levelID, 3);
+        EXPECT_FALSE(capture.Errors().empty());
+        EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt"), bad.empty() ? "" : bad);
+        mgr.UserData().coin = 1000;
+        ASSERT_TRUE(mgr.Save());
+        // The good backup outlives the save; the main file has the recovered record.
+        EXPECT_EQ(StoredRecord(data / "prefs.json.bak"), good);
+        EXPECT_EQ(Start().UserData().coin, 1000);
+        EXPECT_EQ(PlayerDataMgr::Instance().UserData().levelID, 3);
+        ctx.reset();
+        std::filesystem::remove_all(data.path());
+        std::filesystem::create_directories(data.path());
+    }
+}
+
+TEST_F(PlayerDataTest, NoReadableRecordAnywhereStartsAfreshAndKeepsEveryText) {
+    WritePrefs(data, R"({"coin":1e400})", R"({"coin":"many"})");
+    log::Capture capture;
+    PlayerDataMgr& mgr = Start();
+    EXPECT_EQ(mgr.UserData().coin, 275);
+    EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt"), R"({"coin":1e400})");
+    EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt.2"), R"({"coin":"many"})");
+    ASSERT_TRUE(mgr.Save());
+    ASSERT_TRUE(mgr.Save());
+    EXPECT_EQ(Start().UserData().coin, 275);
+    EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt.2"), R"({"coin":"many"})");
 }
 
 TEST_F(PlayerDataTest, BlankOrNullTextIsAFirstStart) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
+#include <vector>
 
 #include "engine/log.h"
 #include "support/harness.h"
@@ -16,6 +19,15 @@ namespace fs = std::filesystem;
 std::string Slurp(const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The files named "<file>.unreadable-*" beside `file`.
+std::vector<fs::path> UnreadableCopies(const fs::path& file) {
+    std::vector<fs::path> copies;
+    const std::string prefix = file.filename().string() + ".unreadable-";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with(prefix)) copies.push_back(entry.path());
+    return copies;
 }
 
 TEST(KeyValueStore, SavesAndLoadsValuesWithAnyCharacters) {
@@ -105,6 +117,120 @@ TEST(KeyValueStore, AFailedWriteIsReportedAndLeavesTheOldFile) {
     KeyValueStore reread(file);
     ASSERT_TRUE(reread.Load());
     EXPECT_EQ(reread.GetString("coin"), "5");
+}
+
+TEST(KeyValueStore, AFileThatCannotBeReadIsKeptBeforeItIsReplaced) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool withBackup;
+    };
+    const Case cases[] = {
+        {"a value that is not a string", R"({"PlayerData":"{}","coin":5})", false},
+        {"truncated", R"({"PlayerData":"{\"coin\":)", false},
+        {"not an object", "[\"PlayerData\"]", false},
+        {"a number too large", R"({"PlayerData":"{}","n":1e400})", false},
+        {"garbage beside a good backup", "\x01\x02\xFF", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path file = dir.path() / "prefs.json";
+        if (c.withBackup) {
+            KeyValueStore good(file);
+            good.SetString("PlayerData", "backup");
+            ASSERT_TRUE(good.Save());
+            ASSERT_TRUE(good.Save());  // the first file is now the backup as well
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        KeyValueStore kv(file);
+        EXPECT_EQ(kv.Load(), c.withBackup);
+        kv.SetString("PlayerData", "new");
+        const int64_t before = std::time(nullptr);
+        log::Capture capture;
+        ASSERT_TRUE(kv.Save());
+        const int64_t after = std::time(nullptr);
+
+        const auto copies = UnreadableCopies(file);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(Slurp(copies[0]), c.text);
+        const int64_t stamp =
+            std::stoll(copies[0].filename().string().substr(std::string("prefs.json.unreadable-").size()));
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after);
+        ASSERT_EQ(capture.Errors().size(), 1u);
+        EXPECT_NE(capture.Errors()[0].find(copies[0].string()), std::string::npos) << capture.Errors()[0];
+        KeyValueStore reread(file);
+        ASSERT_TRUE(reread.Load());
+        EXPECT_EQ(reread.GetString("PlayerData"), "new");
+        if (c.withBackup) {
+            KeyValueStore backup(kv.BackupFile());
+            ASSERT_TRUE(backup.Load());
+            EXPECT_EQ(backup.GetString("PlayerData"), "backup");
+        }
+        // A readable file is replaced as before, with no further copy.
+        ASSERT_TRUE(reread.Save());
+        EXPECT_EQ(UnreadableCopies(file).size(), 1u);
+    }
+}
+
+TEST(KeyValueStore, AKeptCopyNeverReplacesAnEarlierOne) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "prefs.json";
+    // Earlier copies under every name this second and the next few could take.
+    const int64_t now = std::time(nullptr);
+    for (int64_t t = now; t <= now + 3; ++t)
+        std::ofstream(file.string() + ".unreadable-" + std::to_string(t)) << "earlier";
+    std::ofstream(file) << "broken";
+    KeyValueStore kv(file);
+    EXPECT_FALSE(kv.Load());
+    ASSERT_TRUE(kv.Save());
+    std::vector<std::string> texts;
+    for (const fs::path& copy : UnreadableCopies(file)) {
+        texts.push_back(Slurp(copy));
+        if (texts.back() == "broken") {
+            EXPECT_TRUE(copy.string().ends_with(".2")) << copy;
+        }
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"broken", "earlier", "earlier", "earlier", "earlier"}));
+}
+
+TEST(KeyValueStore, KeepBackupAtNextSaveLeavesTheBackupForOneSave) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "prefs.json";
+    KeyValueStore kv(file);
+    for (const char* v : {"good", "suspect"}) {
+        kv.SetString("k", v);
+        ASSERT_TRUE(kv.Save());
+    }
+    kv.KeepBackupAtNextSave();
+    kv.SetString("k", "fresh");
+    ASSERT_TRUE(kv.Save());
+    KeyValueStore backup(kv.BackupFile());
+    ASSERT_TRUE(backup.Load());
+    EXPECT_EQ(backup.GetString("k"), "good") << "the suspect file must not become the backup";
+    // Afterwards the file this store wrote is trusted again.
+    kv.SetString("k", "later");
+    ASSERT_TRUE(kv.Save());
+    ASSERT_TRUE(backup.Load());
+    EXPECT_EQ(backup.GetString("k"), "fresh");
+}
+
+TEST(KeyValueStore, ReadsOneValueOfTheBackup) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "prefs.json";
+    KeyValueStore kv(file);
+    EXPECT_FALSE(kv.BackupString("k"));  // no backup file
+    kv.SetString("k", "old");
+    ASSERT_TRUE(kv.Save());
+    kv.SetString("k", "new");
+    ASSERT_TRUE(kv.Save());
+    EXPECT_EQ(kv.BackupString("k"), "old");
+    EXPECT_FALSE(kv.BackupString("other"));
+    std::ofstream(kv.BackupFile(), std::ios::trunc) << R"({"k":1})";
+    EXPECT_FALSE(kv.BackupString("k"));
+    EXPECT_EQ(kv.GetString("k"), "new");
 }
 
 }  // namespace
