@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps build-release build-debug bench format clean
+.PHONY: play test deps build-release build-debug bench font format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,6 +23,10 @@ test: build-debug
 
 bench: build-release
 	./build/release/bench/quadrille_bench
+
+# Recuts assets/Fonts from the language table; fontTools is Debian's, so Debian's python3 runs it.
+font: deps
+	/usr/bin/python3 tools/cut-font.py
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
