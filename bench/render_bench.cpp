@@ -70,7 +70,7 @@ BENCHMARK(BM_RenderEmptyBoard)->Unit(benchmark::kMillisecond);
 void BM_RenderFullBoard(benchmark::State& state) {
     const fs::path shipped = QUADRILLE_SOURCE_ASSETS;
     const fs::path dir = fs::temp_directory_path() / ("qd-bench-" + std::to_string(::getpid()));
-    for (const char* file : {"Sprites/Board/Board99_0.svg", "Fonts/DejaVuSans.ttf"}) {
+    for (const char* file : {"Sprites/Board/Board99_0.svg", "Fonts/NotoSansCJKsc-Regular.otf"}) {
         fs::create_directories((dir / file).parent_path());
         fs::copy_file(shipped / file, dir / file, fs::copy_options::overwrite_existing);
     }

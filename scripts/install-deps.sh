@@ -9,6 +9,7 @@ PACKAGES=(
   libspdlog-dev libfmt-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   sox jq tzdata
+  fonts-noto-cjk python3-fonttools
 )
 
 missing=()

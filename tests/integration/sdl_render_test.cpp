@@ -135,7 +135,7 @@ TEST_F(SdlSceneTest, DrawingOrderThenCanvasesOnTop) {
 }
 
 TEST_F(SdlSceneTest, TextsDrawInTheirColourAndFallBackToTheDefaultFont) {
-    assets.CopyShipped("Fonts/DejaVuSans.ttf", "Fonts/DejaVuSans.ttf");
+    assets.CopyShipped("Fonts/NotoSansCJKsc-Regular.otf", "Fonts/NotoSansCJKsc-Regular.otf");
     AddCamera(Color::Black());
     Node* n = scene().CreateNode("Label");
     n->SetLocalPosition({0, -4, 0});
@@ -165,7 +165,7 @@ TEST_F(SdlSceneTest, TextsDrawInTheirColourAndFallBackToTheDefaultFont) {
 }
 
 TEST_F(SdlSceneTest, AnOutlinedTextHasItsOutlineAroundTheGlyphs) {
-    assets.CopyShipped("Fonts/DejaVuSans.ttf", "Fonts/DejaVuSans.ttf");
+    assets.CopyShipped("Fonts/NotoSansCJKsc-Regular.otf", "Fonts/NotoSansCJKsc-Regular.otf");
     AddCamera(Color::Black());
     Node* n = scene().CreateNode("Label");
     auto* t = n->AddComponent<Text>();

@@ -23,7 +23,7 @@ namespace qd {
 
 class TextPictures {
 public:
-    static constexpr const char* kDefaultFont = "Fonts/DejaVuSans";
+    static constexpr const char* kDefaultFont = "Fonts/NotoSansCJKsc-Regular";
     static constexpr uint64_t kKeepFrames = 120;
 
     struct Picture {
