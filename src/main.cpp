@@ -103,17 +103,11 @@ int main(int argc, char** argv) {
     if (!headless) {
         const bool keepFrames = !screenshot.empty() || !script.empty();
         device = qd::SdlPlatform::Create(qd::SdlOptions{.keepLastFrame = keepFrames});
-        if (!device) {
-            // Without frames to count or a script to end it, a headless run would go on forever unseen.
-            if (!frames && script.empty()) {
-                qd::log::Error(
-                    "no window could be opened (is there a display?); use --headless to run without one");
-                return 1;
-            }
-            qd::log::Error("no window could be opened; running headless");
-        }
+        // Create has said why; a run the user meant to see does not go on unseen.
+        if (!device) return 1;
+    } else {
+        device = std::make_unique<qd::HeadlessPlatform>();
     }
-    if (!device) device = std::make_unique<qd::HeadlessPlatform>();
     // A script's frames are fixed 1/60 s steps on any backend.
     std::unique_ptr<qd::Platform> fixedStep;
     if (!script.empty()) fixedStep = std::make_unique<qd::FixedStepPlatform>(*device);

@@ -1,4 +1,4 @@
-// The real binary: command-line options and a short headless run.
+// The real binary: command-line options, the display it needs and a short headless run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +8,12 @@
 
 namespace {
 
-qd::test::ProcessResult RunGame(const std::string& args) {
-    return qd::test::RunProcess(std::string(QUADRILLE_BINARY) + " " + args + " 2>&1");
+using qd::test::TempDir;
+
+// `timeout` ends a run that would otherwise never stop.
+qd::test::ProcessResult RunGame(const std::string& args, const std::string& env = "") {
+    return qd::test::RunProcess(env + " timeout 60 '" + std::string(QUADRILLE_BINARY) + "' " + args +
+                                " 2>&1");
 }
 
 TEST(Cli, HeadlessFramesRunAndExitZero) {
@@ -28,6 +32,21 @@ TEST(Cli, HelpVersionAndBadOptions) {
     EXPECT_NE(version.out.find("quadrille"), std::string::npos);
     EXPECT_NE(RunGame("--frames many").status, 0);
     EXPECT_NE(RunGame("--assets /no/such/folder --headless --frames 1").status, 0);
+}
+
+TEST(Cli, WithoutADisplayOnlyTheAskedForOffscreenDriverRuns) {
+    TempDir data;
+    const std::string run = "--frames 5 --data-dir " + data.path().string();
+    const auto unseen =
+        RunGame(run, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(unseen.status, 1) << unseen.out;
+    EXPECT_NE(
+        unseen.out.find("no display: run with --headless, or set SDL_VIDEODRIVER=offscreen for screenshots"),
+        std::string::npos)
+        << unseen.out;
+    const auto asked =
+        RunGame(run, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(asked.status, 0) << asked.out;
 }
 
 }  // namespace
