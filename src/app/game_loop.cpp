@@ -1,5 +1,7 @@
 #include "app/game_loop.h"
 
+#include "engine/quit_signal.h"
+
 namespace qd {
 
 GameLoop::GameLoop(GameContext& context, Platform& platform) : context_(context), platform_(platform) {
@@ -40,7 +42,7 @@ void GameLoop::Frame() {
     e.input.BeginFrame();
     if (app.pause) Pause();
     if (app.resume) Resume();
-    if (app.quit) {
+    if (app.quit || QuitSignalReceived()) {
         Quit();
         return;
     }
