@@ -167,7 +167,9 @@ int main(int argc, char** argv) {
             status = runner.WaitForStartScreen() ? runner.Run(scriptFile) : qd::ScriptRunner::kScriptError;
             if (dumpState) std::cout << dump.Take().dump() << "\n";
             // Only pause and quit save: a script that ends otherwise ends as if the app were killed.
-            if (!runner.quitCalled()) {
+            if (runner.quitCalled()) {
+                status = std::max(status, loop.ExitStatus());
+            } else {
                 std::cout.flush();
                 std::cerr.flush();
                 std::fflush(nullptr);

@@ -1,4 +1,4 @@
-// The real binary: command-line options, the display it needs, quit signals and a short headless run.
+// The real binary: command-line options, exit statuses, quit signals and a short headless run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -142,6 +142,37 @@ TEST(Cli, WithoutADisplayOnlyTheAskedForOffscreenDriverRuns) {
     EXPECT_EQ(asked.status, 0) << asked.out;
 }
 
+// A save that cannot happen, even for root: the data folder's parent is a file.
+TEST(Cli, AFailedSaveAtTheQuitExitsNonZero) {
+    TempDir dir;
+    const auto blocker = dir.Write("blocker", "a file where the data folder's parent should be");
+    const auto r = RunGame("--headless --frames 60 --data-dir '" + (blocker / "data").string() + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("progress could not be saved in " + blocker.string()), std::string::npos) << r.out;
+
+    const auto script = dir.Write("quit.txt", "quit\n");
+    const auto scripted = RunGame("--headless --script '" + script.string() + "' --data-dir '" +
+                                  (blocker / "data").string() + "'");
+    EXPECT_EQ(scripted.status, 1) << scripted.out;
+}
+
+TEST(Cli, AStartUpThatStopsAtAStepExitsNonZero) {
+    // The first scene and nothing else: the start-up stops at its tables.
+    TempDir assets;
+    std::filesystem::create_directories(assets.path() / "Scenes");
+    std::filesystem::copy_file(std::filesystem::path(QUADRILLE_SOURCE_ASSETS) / "Scenes/Main.json",
+                               assets.path() / "Scenes/Main.json");
+    TempDir data;
+    const std::string game =
+        "--headless --assets '" + assets.path().string() + "' --data-dir '" + data.path().string() + "' ";
+    const auto frames = RunGame(game + "--frames 30");
+    EXPECT_EQ(frames.status, 1) << frames.out;
+    EXPECT_NE(frames.out.find("start-up stopped at step \"tables\""), std::string::npos) << frames.out;
+    const auto forever = RunGame(game);
+    EXPECT_EQ(forever.status, 1) << "a headless run ends when its start-up stops: " << forever.out;
+    const auto script = data.Write("script.txt", "quit\n");
+    EXPECT_NE(RunGame(game + "--script '" + script.string() + "'").status, 0);
+}
 
 TEST(Cli, QuitSignalsTakeTheQuitPathAndSave) {
     for (int sig : {SIGTERM, SIGINT}) {
