@@ -17,13 +17,18 @@
 #include "app/game_loop.h"
 #include "app/script_runner.h"
 #include "app/state_dump.h"
+#include "data/localization.h"
 #include "engine/log.h"
+#include "engine/quit_signal.h"
 #include "gameplay/board.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_version.h"
 
 namespace {
+
+// The languages --lang knows, as a player would name them.
+constexpr const char* kLanguages = "en, zh, pt, ru";
 
 // "1,1,5" as shape numbers; none when any part is not a whole number.
 std::optional<std::vector<int>> ParseShapeList(const std::string& text) {
@@ -67,9 +72,18 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "Folder for saved data (default: the per-user data folder)");
     cli.add_option("--assets", assets, "Asset folder (default: the installed assets)")
         ->check(CLI::ExistingDirectory);
-    cli.add_option("--lang", lang, "Interface language (en, zh, pt, ru); default: the system's");
+    cli.add_option("--lang", lang,
+                   std::string("Interface language (") + kLanguages + "); default: the system's");
     cli.add_option("--seed", seed, "Seed of the random source (default: from the clock)");
-    auto* framesOpt = cli.add_option("--frames", frames, "Run this many frames, then quit as the app would");
+    auto* framesOpt = cli.add_option("--frames", frames, "Run this many frames, then quit as the app would")
+                          ->check(CLI::Validator(
+                              [](std::string& value) {
+                                  // Read as unsigned, "-5" would wrap round to a run without end.
+                                  return value.starts_with('-')
+                                             ? "a frame count may not be negative, not " + value
+                                             : std::string();
+                              },
+                              ""));
     cli.add_option("--screenshot", screenshot,
                    "Write the last frame as a PNG to this file when the game ends");
     cli.add_option("--script", script,
@@ -80,6 +94,17 @@ int main(int argc, char** argv) {
     cli.add_option("--debug-shapes", debugShapes,
                    "Developer trays: shape numbers, three a tray (e.g. 1,1,5,10,10,10)");
     CLI11_PARSE(cli, argc, argv);
+    // Before any backend starts: SIGTERM and SIGINT then take the app's quit path (and save).
+    qd::InstallQuitSignalHandlers();
+
+    if (!lang.empty()) {
+        const qd::SystemLanguage known = qd::ParseSystemLanguage(lang);
+        if (known == qd::SystemLanguage::Unknown || known == qd::SystemLanguage::Other) {
+            qd::log::Warn("--lang: there is no language \"{}\"; the languages are {}; using the system's",
+                          lang, kLanguages);
+            lang.clear();
+        }
+    }
 
     std::optional<std::vector<int>> shapeIDs;
     if (!debugShapes.empty()) {
@@ -103,17 +128,11 @@ int main(int argc, char** argv) {
     if (!headless) {
         const bool keepFrames = !screenshot.empty() || !script.empty();
         device = qd::SdlPlatform::Create(qd::SdlOptions{.keepLastFrame = keepFrames});
-        if (!device) {
-            // Without frames to count or a script to end it, a headless run would go on forever unseen.
-            if (!frames && script.empty()) {
-                qd::log::Error(
-                    "no window could be opened (is there a display?); use --headless to run without one");
-                return 1;
-            }
-            qd::log::Error("no window could be opened; running headless");
-        }
+        // Create has said why; a run the user meant to see does not go on unseen.
+        if (!device) return 1;
+    } else {
+        device = std::make_unique<qd::HeadlessPlatform>();
     }
-    if (!device) device = std::make_unique<qd::HeadlessPlatform>();
     // A script's frames are fixed 1/60 s steps on any backend.
     std::unique_ptr<qd::Platform> fixedStep;
     if (!script.empty()) fixedStep = std::make_unique<qd::FixedStepPlatform>(*device);
@@ -148,7 +167,9 @@ int main(int argc, char** argv) {
             status = runner.WaitForStartScreen() ? runner.Run(scriptFile) : qd::ScriptRunner::kScriptError;
             if (dumpState) std::cout << dump.Take().dump() << "\n";
             // Only pause and quit save: a script that ends otherwise ends as if the app were killed.
-            if (!runner.quitCalled()) {
+            if (runner.quitCalled()) {
+                status = std::max(status, loop.ExitStatus());
+            } else {
                 std::cout.flush();
                 std::cerr.flush();
                 std::fflush(nullptr);

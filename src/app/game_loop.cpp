@@ -1,5 +1,9 @@
 #include "app/game_loop.h"
 
+#include "app/game_manager.h"
+#include "app/game_start.h"
+#include "engine/quit_signal.h"
+
 namespace qd {
 
 GameLoop::GameLoop(GameContext& context, Platform& platform) : context_(context), platform_(platform) {
@@ -40,7 +44,7 @@ void GameLoop::Frame() {
     e.input.BeginFrame();
     if (app.pause) Pause();
     if (app.resume) Resume();
-    if (app.quit) {
+    if (app.quit || QuitSignalReceived()) {
         Quit();
         return;
     }
@@ -68,8 +72,27 @@ int GameLoop::Run(std::optional<uint64_t> frames) {
         }
         Frame();
         ++n;
+        // Nobody sees a headless run's start-up message, and nothing else will happen in it.
+        if (!frames && platform_.headless() && StartUpFailed()) Quit();
     }
-    return 0;
+    return ExitStatus();
+}
+
+bool GameLoop::StartUpFailed() {
+    if (!startUp_) {
+        GameStart* found = nullptr;
+        context_.engine().scene.root().Visit([&](Node& n) {
+            if (!found) found = n.GetComponent<GameStart>();
+        });
+        startUp_ = CompRef<GameStart>(found);
+    }
+    return startUp_ && startUp_->Failed();
+}
+
+int GameLoop::ExitStatus() {
+    if (StartUpFailed()) return 1;
+    const GameManager* game = GameManager::InstanceNotAutoCreate();
+    return game && game->LastSaveFailed() ? 1 : 0;
 }
 
 }  // namespace qd

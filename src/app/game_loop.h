@@ -17,6 +17,8 @@
 
 namespace qd {
 
+class GameStart;
+
 // Execution orders of the components whose order within the update step matters.
 namespace execution_order {
 constexpr int kBoardInput = -200;
@@ -28,9 +30,13 @@ public:
     GameLoop(GameContext& context, Platform& platform);
 
     void Frame();
-    // Runs until a quit, or for `frames` frames when given (then quits as the app would).
-    // Returns the process exit status.
+    // Runs until a quit, or for `frames` frames when given (then quits as the app would). A
+    // headless run without a frame count also ends when the start-up stops at a step.
+    // Returns ExitStatus().
     int Run(std::optional<uint64_t> frames = std::nullopt);
+    // The process exit status so far: 1 when the start-up stopped at a step or the latest save
+    // of the player's progress (at a quit, the quit's own) failed; else 0.
+    int ExitStatus();
 
     // The app's pause and quit paths, as the platform's events trigger them. Quit runs once.
     void Pause();
@@ -39,11 +45,14 @@ public:
     bool quitRequested() const { return quit_; }
 
 private:
+    bool StartUpFailed();
+
     GameContext& context_;
     Platform& platform_;
     bool quit_ = false;
     bool quitHandled_ = false;
     bool paused_ = false;
+    CompRef<GameStart> startUp_;  // found on first use
 };
 
 }  // namespace qd

@@ -17,6 +17,7 @@
 #include "screens/panel_setting/panel_setting.h"
 #include "screens/panel_start/panel_start.h"
 #include "screens/panel_tutorial/tutorial_mgr.h"
+#include "screens/save_failed_notice/save_failed_notice.h"
 #include "services/event_manager.h"
 #include "services/network_utils.h"
 
@@ -277,7 +278,15 @@ void GameManager::OnBeforeQuite() {
         BeginLevelTick = Now();
         SaveCurrentBoardRecord();
     }
-    PlayerDataMgr::Instance().Save();
+    // A failed save keeps the record in memory; the next pause or the quit tries again.
+    lastSaveFailed_ = !PlayerDataMgr::Instance().Save();
+    if (lastSaveFailed_) {
+        const std::filesystem::path folder = Engine::Current().prefs.file().parent_path();
+        log::Error("the player's progress could not be saved in {}", folder.string());
+        SaveFailedNotice::Show(folder);
+    } else {
+        SaveFailedNotice::Hide();
+    }
 }
 
 }  // namespace qd

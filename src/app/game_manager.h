@@ -47,7 +47,11 @@ public:
     // The app's pause (paused = true) and quit paths.
     void OnApplicationPause(bool paused);
     void OnApplicationQuit();
+    // Sends a running level's game-finish event, snapshots its board and saves the record; a
+    // failed save shows the save-failed notice until a later save succeeds.
     void OnBeforeQuite();
+    // True when the latest save of the record failed.
+    bool LastSaveFailed() const { return lastSaveFailed_; }
 
     bool IsRunningLevel() const { return isRunningLevel; }
     void SetRunningLevel(bool v) { isRunningLevel = v; }
@@ -67,6 +71,7 @@ private:
     uint64_t reportTimer_ = 0;
     size_t pauseHook_ = 0, quitHook_ = 0;
     bool hooked_ = false;
+    bool lastSaveFailed_ = false;
 };
 
 }  // namespace qd

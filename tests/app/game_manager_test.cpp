@@ -1,5 +1,5 @@
 // The game flow: daily coins and the daily pop-up on calendar days, the two halves of a level's
-// finish, the level intro's timing, camera adaptation and the coin-need labels.
+// finish, the level intro's timing, camera adaptation, the coin-need labels and saves that fail.
 #include "app/game_manager.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "gameplay/level_mgr.h"
 #include "screens/panel_game_start/panel_game_start.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
+#include "screens/save_failed_notice/save_failed_notice.h"
 #include "services/analytics_log.h"
 #include "platform/headless/headless_audio.h"
 #include "support/game_harness.h"
@@ -179,6 +180,37 @@ TEST(GameManager, CoinNeedLabels) {
     EXPECT_EQ(GameManager::ParseAdNeedType(AdNeedType::resurrection), "prop4");
     EXPECT_EQ(GameManager::ParseAdNeedType(AdNeedType::resurrection_gold), "prop5");
     EXPECT_EQ(GameManager::ParseAdNeedType(static_cast<AdNeedType>(42)), "prop1");
+}
+
+TEST(SaveFailure, ANoticeNamesTheFolderTheQuitFailsAndTheNextPauseTriesAgain) {
+    test::TempDir dir;
+    // Even root cannot make a folder under a file.
+    const auto blocker = dir.Write("blocker", "");
+    const auto data = blocker / "data";
+    test::GameHarness game({.dataDir = data});
+    HeadlessPlatform& device = game.h().platform();
+    PlayerDataMgr::Instance().UserData().coin = 321;
+    device.QueuePause();
+    game.Step();
+    device.QueueResume();
+    game.Step();
+    EXPECT_TRUE(GameManager::Instance().LastSaveFailed());
+    EXPECT_EQ(game.h().loop().ExitStatus(), 1);
+    ASSERT_TRUE(SaveFailedNotice::IsShown());
+    const Node* message = game.h().scene().Find("SaveFailedNotice/Band/Message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetComponent<Text>()->text,
+              "Your progress could not be saved in this folder:\n" + data.string());
+
+    std::filesystem::remove(blocker);
+    device.QueuePause();
+    game.Step();
+    EXPECT_FALSE(GameManager::Instance().LastSaveFailed());
+    EXPECT_FALSE(SaveFailedNotice::IsShown());
+    EXPECT_EQ(game.h().loop().ExitStatus(), 0);
+    KeyValueStore saved(data / "prefs.json");
+    ASSERT_TRUE(saved.Load());
+    EXPECT_NE(saved.GetString(PlayerDataMgr::kPlayerDataKey).find("\"coin\":321"), std::string::npos);
 }
 
 }  // namespace

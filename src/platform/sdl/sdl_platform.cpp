@@ -72,6 +72,14 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
     // offscreen frames with the software renderer into a plain memory surface (not a GL texture),
     // the same on every machine.
     const bool offscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
+    // SDL falls back to its offscreen driver when it finds no display; unasked, that is a game
+    // nobody can see, running until it is killed.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (offscreen && !(asked && SDL_strcasecmp(asked, "offscreen") == 0)) {
+        log::Error("no display: run with --headless, or set SDL_VIDEODRIVER=offscreen for screenshots");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
     if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     auto impl = std::make_unique<Impl>();
     if (TTF_Init() != 0) log::Error("the font library failed to start ({}); texts are not drawn", TTF_GetError());

@@ -21,7 +21,8 @@ struct SdlOptions {
 
 class SdlPlatform : public Platform {
 public:
-    // Opens the window and its renderer; null, with one error line, when there is no video device.
+    // Opens the window and its renderer; null, with one error line, when there is no video device
+    // or no display (SDL's offscreen driver is used only when SDL_VIDEODRIVER asks for it).
     // A missing sound device only costs the sound (one error line).
     static std::unique_ptr<SdlPlatform> Create(const SdlOptions& options = {});
     ~SdlPlatform() override;
