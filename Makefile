@@ -2,11 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-<<<<<<< HEAD
-.PHONY: play test deps build-release build-debug bench sounds format clean
-=======
-.PHONY: play test deps build-release build-debug bench font format clean
->>>>>>> font
+.PHONY: play test deps build-release build-debug bench sounds font format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,15 +24,13 @@ test: build-debug
 bench: build-release
 	./build/release/bench/quadrille_bench
 
-<<<<<<< HEAD
 # Rebuilds every clip in assets/Sounds/ from sox alone; the same sox gives the same files.
 sounds: deps
 	python3 tools/sounds/make-sounds.py
-=======
+
 # Recuts assets/Fonts from the language table; fontTools is Debian's, so Debian's python3 runs it.
 font: deps
 	/usr/bin/python3 tools/cut-font.py
->>>>>>> font
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
