@@ -1,10 +1,12 @@
 // The script language: parsing a line, running its command, and the checks against the dump.
 #include "app/script_runner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -27,6 +29,11 @@ namespace {
 
 constexpr int kMaxWaitFrames = 600;
 constexpr float kDesignWidth = 1080, kDesignHeight = 1920;
+// Bounds of the values a script may give, so every count and conversion stays far inside its type.
+constexpr int kMaxSeconds = 86400;       // one day of frames
+constexpr int kMaxCellsOff = 100;        // board rows and columns
+constexpr int kMaxDesignUnits = 100000;  // tap and drag points, either side of the design screen
+constexpr int kMaxValueNesting = 64;     // arrays and objects in an expected value
 
 struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -70,12 +77,21 @@ std::string NextWord(std::string_view& s) {
     return word;
 }
 
-int ParseInt(const std::string& text, const char* what) {
-    int v = 0;
+std::string OutOfBounds(const char* what, long long lo, long long hi, const std::string& text) {
+    return std::string(what) + " must be between " + std::to_string(lo) + " and " + std::to_string(hi) +
+           ", not " + text;
+}
+
+int ParseInt(const std::string& text, const char* what, int lo = std::numeric_limits<int>::min(),
+             int hi = std::numeric_limits<int>::max()) {
+    long long v = 0;
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || p != text.data() + text.size())
+    if (text.empty() || (ec != std::errc() && ec != std::errc::result_out_of_range) ||
+        p != text.data() + text.size())
         throw ScriptError(std::string(what) + " must be a whole number, not \"" + text + "\"");
-    return v;
+    if (ec == std::errc::result_out_of_range || v < lo || v > hi)
+        throw ScriptError(OutOfBounds(what, lo, hi, text));
+    return static_cast<int>(v);
 }
 
 double ParseNumber(const std::string& text, const char* what) {
@@ -84,6 +100,46 @@ double ParseNumber(const std::string& text, const char* what) {
     if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v))
         throw ScriptError(std::string(what) + " must be a number, not \"" + text + "\"");
     return v;
+}
+
+// A number within [-limit, limit].
+double ParseBounded(const std::string& text, const char* what, int limit) {
+    const double v = ParseNumber(text, what);
+    if (std::abs(v) > limit) throw ScriptError(OutOfBounds(what, -limit, limit, text));
+    return v;
+}
+
+// Seconds of a wait or a drag: 0 to one day.
+double ParseSeconds(const std::string& text) {
+    const double v = ParseNumber(text, "SECONDS");
+    if (v < 0) throw ScriptError("SECONDS may not be negative");
+    if (v > kMaxSeconds)
+        throw ScriptError("SECONDS may be at most " + std::to_string(kMaxSeconds) + ", not " + text);
+    return v;
+}
+
+// The deepest nesting of arrays and objects in a JSON text, counted without parsing it (brackets
+// inside strings do not count), so a hostile value is refused before anything recurses into it.
+int JsonNesting(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool quoted = false, escaped = false;
+    for (const char c : text) {
+        if (quoted) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 int FramesFor(double seconds) {
@@ -193,6 +249,12 @@ void ScriptRunner::Execute(const Line& line) {
     auto need = [&](size_t min, size_t max, const char* usage) {
         if (a.size() < min || a.size() > max) throw ScriptError(std::string("usage: ") + usage);
     };
+    // The screen point of design coordinates a[i], a[i + 1], read in that order.
+    auto point = [&](size_t i, const char* xName, const char* yName) {
+        const double x = ParseBounded(a[i], xName, kMaxDesignUnits);
+        const double y = ParseBounded(a[i + 1], yName, kMaxDesignUnits);
+        return DesignToScreen(x, y);
+    };
     PointerDriver driver([this] { Step(); });
 
     if (cmd == "start") {
@@ -214,24 +276,24 @@ void ScriptRunner::Execute(const Line& line) {
         need(3, 3, "place SLOT ROW COL");
         const int slot = ParseInt(a[0], "SLOT");
         if (slot < 0 || slot > 2) throw ScriptError("SLOT must be 0, 1 or 2, not " + a[0]);
-        const int row = ParseInt(a[1], "ROW"), col = ParseInt(a[2], "COL");
+        const int row = ParseInt(a[1], "ROW", -kMaxCellsOff, kMaxCellsOff);
+        const int col = ParseInt(a[2], "COL", -kMaxCellsOff, kMaxCellsOff);
         if (!driver.Place(slot, row, col)) throw ScriptError("slot " + a[0] + " holds no piece");
     } else if (cmd == "tap") {
         need(1, 2, "tap X Y | tap WINDOW/PATH");
         if (a.size() == 1)
             driver.Tap(ButtonCentre(a[0]));
         else
-            driver.Tap(DesignToScreen(ParseNumber(a[0], "X"), ParseNumber(a[1], "Y")));
+            driver.Tap(point(0, "X", "Y"));
     } else if (cmd == "drag") {
         need(4, 5, "drag X1 Y1 X2 Y2 [SECONDS]");
-        const double seconds = a.size() == 5 ? ParseNumber(a[4], "SECONDS") : 0.2;
+        const Vec2 from = point(0, "X1", "Y1"), to = point(2, "X2", "Y2");
+        const double seconds = a.size() == 5 ? ParseSeconds(a[4]) : 0.2;
         if (seconds <= 0) throw ScriptError("SECONDS must be more than 0");
-        driver.Drag(DesignToScreen(ParseNumber(a[0], "X1"), ParseNumber(a[1], "Y1")),
-                    DesignToScreen(ParseNumber(a[2], "X2"), ParseNumber(a[3], "Y2")), seconds);
+        driver.Drag(from, to, seconds);
     } else if (cmd == "wait") {
         need(1, 1, "wait SECONDS");
-        const double seconds = ParseNumber(a[0], "SECONDS");
-        if (seconds < 0) throw ScriptError("SECONDS may not be negative");
+        const double seconds = ParseSeconds(a[0]);
         for (int i = FramesFor(seconds); i > 0 && !loop_.quitRequested(); --i) Step();
     } else if (cmd == "pause") {
         need(0, 0, "pause");
@@ -248,10 +310,15 @@ void ScriptRunner::Execute(const Line& line) {
         if (a.size() < 2) throw ScriptError("usage: expect PATH VALUE");
         std::string_view rest = line.rest;
         const std::string path = NextWord(rest);
+        if (JsonNesting(rest) > kMaxValueNesting)
+            throw ScriptError("VALUE is nested deeper than " + std::to_string(kMaxValueNesting) +
+                              " arrays or objects");
         DumpJson expected;
         try {
             expected = DumpJson::parse(rest);
-        } catch (const nlohmann::json::parse_error&) {
+        } catch (const nlohmann::json::out_of_range&) {
+            throw ScriptError("VALUE holds a number out of range: " + std::string(rest));
+        } catch (const nlohmann::json::exception&) {
             throw ScriptError("VALUE is no JSON value: " + std::string(rest));
         }
         const DumpJson actual = DumpAt(dump_.Take(), path);

@@ -21,11 +21,15 @@ public:
 
 // One library per record type: MapFileMgr<LevelFile> and MapFileMgr<ShapeFile>. Records are never
 // removed or moved, so references to them stay valid for the life of the game context.
+// The tutorial maps lie among the level files from this number up (10000 + the guide's ID).
+inline constexpr int kFirstSpecialID = 10001;
+
 template <class T>
 class MapFileMgr : public Singleton<MapFileMgr<T>> {
 public:
     // Loads files 1, 2, 3, ... of the kind until the first missing number; start-up co_awaits it.
-    // Ends with the MapFileError of a file that cannot be loaded.
+    // Numbered files after that gap stay unloaded, with one warning naming the gap and how many
+    // were left out. Ends with the MapFileError of a file that cannot be loaded.
     Task LoadAsync(MapFileType type);
     // The synchronous scan behind LoadAsync; returns how many files were found.
     int LoadAll(MapFileType type);

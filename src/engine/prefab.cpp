@@ -16,10 +16,20 @@ std::map<std::string, ComponentFactory, std::less<>>& Registry() {
 }
 
 constexpr int kMaxNesting = 16;
+// Nodes within nodes, through "children" and nested prefabs alike: the tree code recurses, so a
+// hostile file must not reach the stack's end.
+constexpr int kMaxTreeDepth = 64;
+
+struct BuildState {
+    AssetStore& assets;
+    bool tooDeep = false;  // set once: the whole build is refused
+};
 
 void Wrong(const char* key, const char* want) { log::Error("prefab field \"{}\" should be {}", key, want); }
 
-std::unique_ptr<Node> Build(const nlohmann::json& doc, AssetStore& assets, std::string_view source, int depth);
+// `depth` counts prefabs within prefabs, `level` the node's place in the tree (the root is 1).
+std::unique_ptr<Node> Build(const nlohmann::json& doc, BuildState& state, std::string_view source, int depth,
+                            int level);
 
 void ApplyNodeFields(Node& n, const nlohmann::json& doc, std::string_view source) {
     if (auto it = doc.find("name"); it != doc.end() && it->is_string()) n.name = it->get<std::string>();
@@ -41,7 +51,15 @@ void ApplyNodeFields(Node& n, const nlohmann::json& doc, std::string_view source
     (void)source;
 }
 
-std::unique_ptr<Node> Build(const nlohmann::json& doc, AssetStore& assets, std::string_view source, int depth) {
+std::unique_ptr<Node> Build(const nlohmann::json& doc, BuildState& state, std::string_view source, int depth,
+                            int level) {
+    if (level > kMaxTreeDepth) {
+        log::Error(
+            "{}: nodes nested deeper than {} (\"children\" or nested prefabs); the prefab is not built",
+            source, kMaxTreeDepth);
+        state.tooDeep = true;
+        return nullptr;
+    }
     if (!doc.is_object()) {
         log::Error("{}: a node must be a JSON object", source);
         return nullptr;
@@ -57,9 +75,9 @@ std::unique_ptr<Node> Build(const nlohmann::json& doc, AssetStore& assets, std::
             return nullptr;
         }
         const std::string path = it->get<std::string>();
-        auto inner = assets.Prefab(path);
+        auto inner = state.assets.Prefab(path);
         if (!inner) return nullptr;
-        n = Build(*inner, assets, path, depth + 1);
+        n = Build(*inner, state, path, depth + 1, level);
         if (!n) return nullptr;
     } else {
         n = std::make_unique<Node>();
@@ -92,8 +110,11 @@ std::unique_ptr<Node> Build(const nlohmann::json& doc, AssetStore& assets, std::
         if (!it->is_array()) {
             log::Error("{}: \"children\" of node \"{}\" must be an array", source, n->name);
         } else {
-            for (auto& ch : *it)
-                if (auto child = Build(ch, assets, source, depth)) n->AddChild(std::move(child));
+            for (auto& ch : *it) {
+                auto child = Build(ch, state, source, depth, level + 1);
+                if (state.tooDeep) return nullptr;
+                if (child) n->AddChild(std::move(child));
+            }
         }
     }
     n->SetActive(active);
@@ -111,7 +132,9 @@ std::unique_ptr<Component> CreateComponent(std::string_view type) {
 }
 
 std::unique_ptr<Node> BuildPrefab(const nlohmann::json& doc, AssetStore& assets, std::string_view source) {
-    return Build(doc, assets, source, 0);
+    BuildState state{assets};
+    auto tree = Build(doc, state, source, 0, 1);
+    return state.tooDeep ? nullptr : std::move(tree);
 }
 
 namespace prefab {

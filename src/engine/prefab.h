@@ -28,7 +28,8 @@ std::unique_ptr<Component> CreateComponent(std::string_view type);
 
 // Builds a detached tree from a prefab object. Problems (an unknown component type, a member of
 // the wrong type, a missing nested prefab) are logged with `source` and the part is skipped;
-// null only when `doc` is not a node object at all.
+// null only when `doc` is not a node object at all, or when its nodes nest more than 64 deep
+// (through "children" and nested prefabs; logged).
 std::unique_ptr<Node> BuildPrefab(const nlohmann::json& doc, AssetStore& assets, std::string_view source);
 
 // Field readers for Component::Load: each leaves `out` alone when the member is absent or of the

@@ -1,5 +1,6 @@
 #include "gameplay/board.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -143,11 +144,16 @@ BlockPtr Board::CreateBlock(int i, int j, Node* parent, const Node* prefab, Game
 }
 
 namespace {
+// Where any point farther out (or no point at all, NaN) lands: off every board, on its own side,
+// and far enough from the int limits that callers may step around it.
+constexpr double kFarOff = 1 << 20;
+
 // A cell index from a position in pitches. World points carry float noise, so a point within
 // 1/5000 of a pitch of a cell border counts as lying on it; nearbyint then sends the exact half to
 // the even neighbour (the default rounding mode).
 int CellIndex(float pitches) {
-    const double twice = 2.0 * static_cast<double>(pitches);
+    if (std::isnan(pitches)) return static_cast<int>(-kFarOff);
+    const double twice = std::clamp(2.0 * static_cast<double>(pitches), -2 * kFarOff, 2 * kFarOff);
     const double border = std::nearbyint(twice);
     const double q = std::abs(twice - border) < 4e-4 ? border / 2 : twice / 2;
     return static_cast<int>(std::nearbyint(q));

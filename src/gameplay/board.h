@@ -46,6 +46,8 @@ public:
     void LoadBoard(const LevelFile& levelFile);
     BlockPtr CreateBlock(int i, int j, Node* parent, const Node* prefab, GameLayer layer, int itemType);
     // The cell under a world position (row, col), not checked against the board; halves round to even.
+    // Points beyond 2^20 cells give ±2^20 on their side, a NaN coordinate -2^20: off every board,
+    // and never near the int limits.
     std::pair<int, int> locatePosition(Vec2 worldPos) const;
     // The same with the world-to-board transform (WorldToBoard) already at hand, for loops.
     std::pair<int, int> locatePosition(Vec2 worldPos, const Affine& worldToBoard) const;

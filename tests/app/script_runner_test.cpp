@@ -52,10 +52,15 @@ TEST_F(ScriptRunnerTest, AFailedExpectNamesItsLineAndTheRunGoesOn) {
     EXPECT_EQ(Coins(), 9) << "the script ran to its end";
 }
 
+// `depth` arrays, one inside the other, around 1.
+std::string Nested(int depth) {
+    return std::string(depth, '[') + "1" + std::string(depth, ']');
+}
+
 TEST_F(ScriptRunnerTest, ScriptErrorsStopAtTheirLine) {
     struct Case {
-        const char* line;
-        const char* message;
+        std::string line;
+        std::string message;
     };
     const Case cases[] = {
         {"jump 3", "unknown command \"jump\""},
@@ -72,6 +77,20 @@ TEST_F(ScriptRunnerTest, ScriptErrorsStopAtTheirLine) {
         {"tap Panel_Start/NoSuchBtn", "there is no button Panel_Start/NoSuchBtn"},
         {"drag 0 0 10", "usage: drag X1 Y1 X2 Y2 [SECONDS]"},
         {"quit now", "usage: quit"},
+        // values beyond what the commands can count or convert
+        {"wait 1e12", "SECONDS may be at most 86400, not 1e12"},
+        {"wait 86400.5", "SECONDS may be at most 86400, not 86400.5"},
+        {"drag 0 0 10 10 1e12", "SECONDS may be at most 86400, not 1e12"},
+        {"place 0 2147483647 2147483647", "ROW must be between -100 and 100, not 2147483647"},
+        {"place 0 0 -101", "COL must be between -100 and 100, not -101"},
+        {"place 0 99999999999 0", "ROW must be between -100 and 100, not 99999999999"},
+        {"setcoins 99999999999", "N must be between -2147483648 and 2147483647, not 99999999999"},
+        {"tap 1e300 0", "X must be between -100000 and 100000, not 1e300"},
+        {"drag 0 0 0 -100001", "Y2 must be between -100000 and 100000, not -100001"},
+        {"expect coins 1e400", "VALUE holds a number out of range: 1e400"},
+        {"expect coins [1, -1e400]", "VALUE holds a number out of range: [1, -1e400]"},
+        {"expect coins " + Nested(65), "VALUE is nested deeper than 64 arrays or objects"},
+        {"expect coins {\"a\": " + Nested(64) + "}", "VALUE is nested deeper than 64 arrays or objects"},
     };
     for (const Case& c : cases) {
         const Outcome r = RunScript(std::string("setcoins 1\n") + c.line + "\nsetcoins 2\n");
@@ -79,6 +98,19 @@ TEST_F(ScriptRunnerTest, ScriptErrorsStopAtTheirLine) {
         EXPECT_EQ(r.err, std::string("line 2: ") + c.message + "\n") << c.line;
         EXPECT_EQ(Coins(), 1) << c.line << ": the line after the error ran";
     }
+}
+
+TEST_F(ScriptRunnerTest, TheBoundsThemselvesAreAccepted) {
+    game.board().debug = true;
+    game.board().debugShapeIDs = {1, 1, 1};
+    // brackets inside a text are no nesting
+    const std::string deepText = "\"" + Nested(1000) + "\"";
+    const Outcome r = RunScript(
+        "setcoins 0\nstart 1\nplace 0 -100 100\nexpect tray.0.shape 1\ntap 100000 -100000\nexpect coins " +
+        Nested(64) + "\nexpect coins " + deepText + "\n");
+    EXPECT_EQ(r.status, ScriptRunner::kExpectFailed);
+    EXPECT_EQ(r.err, "line 6: expect failed: coins expected " + Nested(64) +
+                         " got 0\nline 7: expect failed: coins expected " + deepText + " got 0\n");
 }
 
 // A button that counts its clicks. Its pivot lies outside its rectangle (which spans 30..90

@@ -156,6 +156,62 @@ TEST_F(MapFileMgrTest, ScanStopsAtTheFirstGapAndKeysByLevelID) {
     EXPECT_EQ(levels.GetFile("3"), &levels.allLevelFile.at("3"));  // the library's own record
 }
 
+// Files after the first missing number stay unloaded, but never silently.
+TEST_F(MapFileMgrTest, AGapWarnsOnceWithTheFirstMissingFileAndHowManyItLeftOut) {
+    struct Case {
+        const char* name;
+        MapFileType type;
+        std::vector<const char*> files;  // under the kind's folder
+        int loaded;
+        const char* warning;  // null: the scan ended normally
+    };
+    const Case cases[] = {
+        {"files after the gap",
+         MapFileType::Data,
+         {"1.json", "2.json", "4.json", "5.json", "6.json"},
+         2,
+         "map files: Data/3 is missing, so the 3 numbered files after it are not loaded"},
+        {"no file 1",
+         MapFileType::ShapeData,
+         {"2.json"},
+         0,
+         "map files: ShapeData/1 is missing, so the 1 numbered file after it is not loaded"},
+        {"one number under two extensions, names no scan reads",
+         MapFileType::Data,
+         {"1.json", "3.json", "3.txt", "07.json", "8.png", "notes.txt", "9/x.json"},
+         1,
+         "map files: Data/2 is missing, so the 1 numbered file after it is not loaded"},
+        {"the normal end", MapFileType::Data, {"1.json", "2.json"}, 2, nullptr},
+        {"tutorial maps are not left out",
+         MapFileType::Data,
+         {"1.json", "10001.json", "10002.json"},
+         1,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const std::string folder(MapFileTypeName(c.type));
+        for (const char* f : c.files) {
+            const std::string stem = std::filesystem::path(f).stem().string();
+            test::WriteFile(dir / (folder + "/" + f),
+                            json{{"levelID", stem}, {"chessBoardSize", 1}, {"map", json::array({1})}}.dump());
+        }
+        GameContext ctx(ContextOptions{.assets = dir.path()});
+        test::DebugLogLevel level;
+        log::Capture capture(spdlog::level::warn);
+        const int loaded = c.type == MapFileType::Data ? MapFileMgr<LevelFile>::Instance().LoadAll(c.type)
+                                                       : MapFileMgr<ShapeFile>::Instance().LoadAll(c.type);
+        EXPECT_EQ(loaded, c.loaded) << c.name;
+        const std::vector<std::string> lines = capture.Lines();
+        if (!c.warning) {
+            EXPECT_TRUE(lines.empty()) << c.name << ": " << lines.front();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].rfind(c.warning, 0), 0u) << c.name << ": " << lines[0];
+    }
+}
+
 TEST_F(MapFileMgrTest, ShapesAndSpecialFilesHaveTheirOwnLibraries) {
     test::WriteFile(assets / "ShapeData/1.json", R"({"levelID":"1","chessBoardSize":2,"map":[1,1],"n1":3})");
     Level("10001", "10001");

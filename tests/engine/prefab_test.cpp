@@ -85,6 +85,56 @@ TEST_F(PrefabTest, BadPartsAreLoggedAndSkippedWithoutACrash) {
     EXPECT_EQ(nothingLines, 1u) << "a missing asset is reported once";
 }
 
+// `nodes` nodes, each the only child of the one before; the innermost may be a nested prefab.
+std::string Chain(int nodes, const std::string& innermost = "{\"name\": \"Leaf\"}") {
+    std::string text;
+    for (int i = 1; i < nodes; ++i) text += "{\"children\": [";
+    text += innermost;
+    for (int i = 1; i < nodes; ++i) text += "]}";
+    return text;
+}
+
+TEST_F(PrefabTest, ATreeDeeperThan64NodesIsRefusedWholeWithOneError) {
+    dir.Write("P/Inner40.json", Chain(40));
+    struct Case {
+        const char* name;
+        std::string text;
+        bool built;
+        const char* errorIn = nullptr;  // the file the error names, when not the case's own
+    };
+    const Case cases[] = {
+        {"64 nodes", Chain(64), true},
+        {"65 nodes", Chain(65), false},
+        {"100 000 nodes", Chain(100000), false},
+        // the node naming a prefab is that prefab's root: 24 + 40 nodes
+        {"24 nodes above a prefab of 40", Chain(25, R"({"prefab": "P/Inner40"})"), true},
+        {"25 nodes above a prefab of 40", Chain(26, R"({"prefab": "P/Inner40"})"), false, "P/Inner40"},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        const std::string path = "P/Deep" + std::to_string(file++);
+        dir.Write(path + ".json", c.text);
+        test::Harness h({.assets = dir.path()});
+        log::Capture capture;
+        Node* root = h.engine().Instantiate(path);
+        if (c.built) {
+            ASSERT_NE(root, nullptr) << c.name;
+            const Node* n = root;
+            int depth = 1;
+            while (!n->children().empty()) n = n->children().front().get(), ++depth;
+            EXPECT_EQ(depth, 64) << c.name;
+            EXPECT_EQ(n->name, "Leaf") << c.name;
+            EXPECT_TRUE(capture.Errors().empty()) << c.name;
+        } else {
+            EXPECT_EQ(root, nullptr) << c.name;
+            ASSERT_EQ(capture.Errors().size(), 1u) << c.name;
+            const std::string source = c.errorIn ? c.errorIn : path;
+            EXPECT_NE(capture.Errors()[0].find(source + ": nodes nested deeper than 64"), std::string::npos)
+                << capture.Errors()[0];
+        }
+    }
+}
+
 TEST(AssetPaths, OnlyPlainRelativePathsAreAccepted) {
     struct Case {
         const char* path;

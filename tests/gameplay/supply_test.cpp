@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "engine/engine.h"
@@ -151,6 +152,37 @@ TEST(BoardGrid, LocatePositionRoundsHalvesToTheEvenCell) {
     EXPECT_FALSE(board.CanMatch(0, 9));
     EXPECT_TRUE(board.CanMatch(0, 0));
     EXPECT_FLOAT_EQ(board.CheckFillRate(), 0);
+}
+
+TEST(BoardGrid, LocatePositionFarOffStaysOffTheBoardOnItsSide) {
+    test::Content content;
+    content.Level(1, std::vector<std::string>(9, "........."), "4,1");
+    test::Game game(content, {1, 1, 1});
+    Board& board = game.board();
+    const Vec3 origin = board.node()->position();
+    // far beyond any int of cells: the cell lies off the board on the point's side, and a step
+    // around it (the hammer's 3 x 3) cannot overflow
+    struct Case {
+        float offset;  // world units from the board's origin, on both axes
+        int side;      // +1 above and right of the board, -1 below and left
+    };
+    for (Case c : {Case{1e12f, 1}, Case{-1e12f, -1}, Case{3e9f, 1}, Case{-3e9f, -1}}) {
+        const auto [row, col] = board.locatePosition({origin.x + c.offset, origin.y + c.offset});
+        for (int at : {row, col}) {
+            if (c.side > 0)
+                EXPECT_TRUE(at > 9 && at < std::numeric_limits<int>::max() - 1) << c.offset << ": " << at;
+            else
+                EXPECT_TRUE(at < 0 && at > std::numeric_limits<int>::min() + 1) << c.offset << ": " << at;
+        }
+    }
+    // no point at all: off the board, whichever side
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (Vec2 p : {Vec2{nan, origin.y}, Vec2{inf, inf}, Vec2{-inf, origin.y}}) {
+        const auto [row, col] = board.locatePosition(p);
+        EXPECT_EQ(board.Cell(row, col), nullptr) << p.x;
+        EXPECT_TRUE(std::abs(row) < 1 << 30 && std::abs(col) < 1 << 30) << p.x;
+    }
+    board.TryShowHammerBlocks({origin.x + 1e12f, origin.y + 1e12f, 0});
 }
 
 }  // namespace

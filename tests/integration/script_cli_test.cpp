@@ -76,6 +76,29 @@ TEST_F(ScriptCli, ExitStatusesNameTheLine) {
         << passed.err;
 }
 
+// Values the commands could not count, convert or hold are script errors, never a crash, a hang
+// or a silent pass.
+TEST_F(ScriptCli, OutOfBoundsValuesAreScriptErrorsNamingTheLine) {
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"expect coins 1e400\n", "line 1: VALUE holds a number out of range: 1e400"},
+        {"setcoins 0\nexpect coins " + std::string(100000, '[') + std::string(100000, ']') + "\n",
+         "line 2: VALUE is nested deeper than 64 arrays or objects"},
+        {"wait 1e12\n", "line 1: SECONDS may be at most 86400, not 1e12"},
+        {"start 1\nplace 0 2147483647 2147483647\n",
+         "line 2: ROW must be between -100 and 100, not 2147483647"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = Script(c.script + "dump\n");
+        EXPECT_EQ(r.status, 2) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "the run stopped at the error";
+    }
+}
+
 TEST_F(ScriptCli, OptionsAroundScripts) {
     const auto data = (dir.path() / "data").string();
     const std::string game = std::string(QUADRILLE_BINARY) + " --headless --data-dir '" + data + "' ";
