@@ -69,6 +69,28 @@ void BM_Fit(benchmark::State& state) {
 BENCHMARK(BM_Fit<false>)->Name("BM_ModelFitCells")->Arg(9)->Arg(10);
 BENCHMARK(BM_Fit<true>)->Name("BM_ModelFitBits")->Arg(9)->Arg(10);
 
+// Every place a piece fits, as the search asks it: one fit test per cell, or the whole mask at once.
+template <bool kMask>
+void BM_FitEverywhere(benchmark::State& state) {
+    const BoardModel m = HalfFull(static_cast<int>(state.range(0)));
+    const std::vector<Piece> pieces = Shapes();
+    for (auto _ : state) {
+        int places = 0;
+        for (const Piece& p : pieces) {
+            if (kMask) {
+                places += qd::PopCount(m.FitMask(p));
+                continue;
+            }
+            for (int r = 0; r < m.Rows(); ++r)
+                for (int c = 0; c < m.Cols(); ++c) places += m.Fits(p, r, c);
+        }
+        benchmark::DoNotOptimize(places);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pieces.size()));
+}
+BENCHMARK(BM_FitEverywhere<false>)->Name("BM_ModelFitEverywhereByCell")->Arg(9)->Arg(10);
+BENCHMARK(BM_FitEverywhere<true>)->Name("BM_ModelFitEverywhereMask")->Arg(9)->Arg(10);
+
 template <bool kBits>
 void BM_Kills(benchmark::State& state) {
     const BoardModel m = HalfFull(static_cast<int>(state.range(0)));

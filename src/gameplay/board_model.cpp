@@ -5,10 +5,6 @@
 
 namespace qd {
 
-int PopCount(CellMask m) {
-    return std::popcount(static_cast<uint64_t>(m)) + std::popcount(static_cast<uint64_t>(m >> 64));
-}
-
 namespace {
 
 constexpr CellMask kOne = 1;
@@ -19,6 +15,9 @@ struct LayoutMasks {
     std::array<CellMask, BoardModel::kMaxSide> row{};
     std::array<CellMask, BoardModel::kMaxSide> col{};
     std::array<CellMask, 9> square{};
+    // The rows below k, the columns left of k.
+    std::array<CellMask, BoardModel::kMaxSide + 1> rowsBelow{};
+    std::array<CellMask, BoardModel::kMaxSide + 1> colsBelow{};
 };
 
 const LayoutMasks& MasksFor(int rows, int cols) {
@@ -33,6 +32,12 @@ const LayoutMasks& MasksFor(int rows, int cols) {
                         m.row[static_cast<size_t>(r)] |= bit;
                         m.col[static_cast<size_t>(c)] |= bit;
                     }
+                for (int k = 1; k <= BoardModel::kMaxSide; ++k) {
+                    m.rowsBelow[static_cast<size_t>(k)] = m.rowsBelow[static_cast<size_t>(k - 1)] |
+                                                          (k <= rs ? m.row[static_cast<size_t>(k - 1)] : 0);
+                    m.colsBelow[static_cast<size_t>(k)] = m.colsBelow[static_cast<size_t>(k - 1)] |
+                                                          (k <= cs ? m.col[static_cast<size_t>(k - 1)] : 0);
+                }
                 for (int s = 0; s < 9; ++s) {
                     const int r0 = 3 * (s / 3), c0 = 3 * (s % 3);
                     if (r0 + 3 > rs || c0 + 3 > cs) continue;
@@ -204,14 +209,9 @@ CellMask BoardModel::All() const {
 void BoardModel::SetType(int i, ItemType t) {
     At(i).type = static_cast<uint8_t>(t);
     const CellMask bit = kOne << i;
-    if (t == ItemType::Empty)
-        blocks_ &= ~bit;
-    else
-        blocks_ |= bit;
-    if (t == ItemType::Magnet)
-        magnets_ |= bit;
-    else
-        magnets_ &= ~bit;
+    blocks_ = t == ItemType::Empty ? blocks_ & ~bit : blocks_ | bit;
+    specials_ = static_cast<int>(t) > static_cast<int>(ItemType::Normal) ? specials_ | bit : specials_ & ~bit;
+    magnets_ = t == ItemType::Magnet ? magnets_ | bit : magnets_ & ~bit;
 }
 
 void BoardModel::Lay(int row, int col, ItemType type, int bombStep) {
@@ -283,11 +283,24 @@ bool BoardModel::FitsByCells(const Piece& piece, int row, int col) const {
     return true;
 }
 
+CellMask BoardModel::FitMask(const Piece& piece) const {
+    if (piece.Count() == 0 || piece.Height() > rows_ || piece.Width() > cols_) return 0;
+    const LayoutMasks& m = MasksFor(rows_, cols_);
+    const CellMask empty = All() & ~filled_;
+    CellMask fits = m.rowsBelow[static_cast<size_t>(rows_ - piece.Height() + 1)] &
+                    m.colsBelow[static_cast<size_t>(cols_ - piece.Width() + 1)];
+    for (int i = 0; i < piece.Count() && fits; ++i)
+        fits &= empty >> ((piece.Row(i) - piece.MinRow()) * cols_ + piece.Col(i) - piece.MinCol());
+    return fits;
+}
+
 bool BoardModel::PlaceableSomewhere(const Piece& piece) const {
-    for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < cols_; ++c)
-            if (Fits(piece, r, c)) return true;
-    return false;
+    if (piece.Count() == 0) return true;
+    // Origins on the board only: the box corner at least (MinRow, MinCol) from the edges.
+    const LayoutMasks& m = MasksFor(rows_, cols_);
+    const CellMask originOnBoard = ~m.rowsBelow[static_cast<size_t>(std::min<int>(piece.MinRow(), rows_))] &
+                                   ~m.colsBelow[static_cast<size_t>(std::min<int>(piece.MinCol(), cols_))];
+    return (FitMask(piece) & originOnBoard) != 0;
 }
 
 bool BoardModel::AnyPlaceable(std::span<const Piece> pieces) const {
@@ -302,10 +315,15 @@ KillSet BoardModel::KillsOf(CellMask filled, CellMask blocks, CellMask magnets) 
     CellMask lines = 0;
     // Magnet lines stop at index 8 whatever the board's size.
     const int magnetRows = std::min<int>(rows_, 9), magnetCols = std::min<int>(cols_, 9);
+    // More than one magnet in a line.
+    auto linked = [&](CellMask line) {
+        const CellMask in = magnets & line;
+        return (in & (in - 1)) != 0;
+    };
     for (int r = 0; r < rows_; ++r) {
         const CellMask row = m.row[static_cast<size_t>(r)];
         bool clears = (filled & row) == row;
-        if (r < magnetRows && PopCount(magnets & row) > 1) {
+        if (magnets && r < magnetRows && linked(row)) {
             clears = true;
             k.magnetActive = true;
         }
@@ -317,7 +335,7 @@ KillSet BoardModel::KillsOf(CellMask filled, CellMask blocks, CellMask magnets) 
     for (int c = 0; c < cols_; ++c) {
         const CellMask col = m.col[static_cast<size_t>(c)];
         bool clears = (filled & col) == col;
-        if (c < magnetCols && PopCount(magnets & col) > 1) {
+        if (magnets && c < magnetCols && linked(col)) {
             clears = true;
             k.magnetActive = true;
         }
@@ -492,7 +510,7 @@ Outcome BoardModel::Place(const Piece& piece, int row, int col) {
 Outcome BoardModel::Settle() {
     Outcome out;
     CellMask exploding = 0;
-    ForEachBit(blocks_, [&](int i) {
+    ForEachBit(specials_, [&](int i) {
         Cell& cell = At(i);
         if (static_cast<ItemType>(cell.type) != ItemType::Boom || cell.bombStep == kUnregistered) return;
         if (cell.bombStep <= 1) {
@@ -506,7 +524,7 @@ Outcome BoardModel::Settle() {
         ++out.bombsExploded;
         KillCells(Area3x3(i / cols_, i % cols_) & blocks_, false, out);
     });
-    ForEachBit(blocks_, [&](int i) {
+    ForEachBit(specials_, [&](int i) {
         const auto t = static_cast<ItemType>(At(i).type);
         if (!IsColour(t)) return;
         if (const ItemType next = NextColour(t); next != ItemType::Empty) SetType(i, next);

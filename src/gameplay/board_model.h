@@ -33,7 +33,17 @@ namespace qd {
 // One bit per cell, row-major from the bottom-left, `cols` bits per row (at most 10 x 10 cells).
 __extension__ typedef unsigned __int128 CellMask;
 
-int PopCount(CellMask m);
+// Set cells. Counted in place: without a popcount instruction in the target's baseline the
+// library's call costs more than the search around it.
+inline int PopCount(CellMask m) {
+    auto count = [](uint64_t x) {
+        x -= (x >> 1) & 0x5555555555555555ULL;
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+        return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+    };
+    return count(static_cast<uint64_t>(m)) + count(static_cast<uint64_t>(m >> 64));
+}
 
 // A piece as the rules see it: its cells relative to the bottom-left cell of its map (row 0 is
 // the bottom row), and the one cell that may carry an item; every other cell is a plain block.
@@ -156,10 +166,16 @@ public:
     CellMask BlockMask() const { return blocks_; }
     // Cells of plain magnets, the ones that link lines.
     CellMask MagnetMask() const { return magnets_; }
+    // Cells holding anything but a plain block.
+    CellMask SpecialMask() const { return specials_; }
 
     // The piece fits with its origin on (row, col), which may lie off the board.
     bool Fits(const Piece& piece, int row, int col) const;
     bool FitsByCells(const Piece& piece, int row, int col) const;
+    // Every place the piece fits at once: bit (r, c) is set when the piece fits with the
+    // bottom-left corner of its cells' box on (r, c), that is with its origin on
+    // (r - MinRow(), c - MinCol()). Empty for a piece without cells.
+    CellMask FitMask(const Piece& piece) const;
     // Some origin on the board fits the piece (the game's availability test for one shape).
     bool PlaceableSomewhere(const Piece& piece) const;
     // Some piece is placeable somewhere; false for none. A level fails when this is false.
@@ -209,6 +225,7 @@ private:
     CellMask filled_ = 0;
     CellMask blocks_ = 0;
     CellMask magnets_ = 0;
+    CellMask specials_ = 0;
     int8_t rows_ = 0, cols_ = 0;
     bool squares_ = false;
     int8_t colourCount_ = 0;

@@ -156,10 +156,9 @@ double BotPlanner::Openness(const BoardModel& b, const LevelGoal& goal) {
     s += room5v ? 3.0 * std::min(room5v, 6) : -300.0;
 
     const bool needBombs = goal.Remaining(ItemType::Boom) > 0;
-    ForEachBit(b.BlockMask(), [&](int i) {
+    ForEachBit(b.SpecialMask(), [&](int i) {
         const int r = i / cols, c = i % cols;
         const ItemType t = b.Type(r, c);
-        if (t == ItemType::Normal) return;
         if (t == ItemType::Boom && b.BombStep(r, c) != BoardModel::kUnregistered) {
             // Bombs near their end are to be cleared first.
             const int left = std::clamp(b.BombStep(r, c), 0, 5);
@@ -191,14 +190,8 @@ TrayPlan BotPlanner::Plan(const BoardModel& board, std::span<const TrayPiece> tr
             }
 
     int64_t leaves = 1;
-    for (int i = 0; i < n; ++i) {
-        int64_t fits = 0;
-        const Piece& p = tray[static_cast<size_t>(i)].piece;
-        for (int r = -p.MinRow(); r + p.MinRow() + p.Height() <= board.Rows(); ++r)
-            for (int c = -p.MinCol(); c + p.MinCol() + p.Width() <= board.Cols(); ++c)
-                if (board.Fits(p, r, c)) ++fits;
-        leaves *= std::max<int64_t>(fits, 1) * (i + 1);
-    }
+    for (int i = 0; i < n; ++i)
+        leaves *= std::max<int64_t>(PopCount(board.FitMask(tray[static_cast<size_t>(i)].piece)), 1) * (i + 1);
     const size_t width =
         leaves <= options_.exhaustiveLeaves ? std::numeric_limits<size_t>::max() : options_.beamWidth;
 
@@ -239,46 +232,48 @@ TrayPlan BotPlanner::Plan(const BoardModel& board, std::span<const TrayPiece> tr
                 const int twin = twinOf[static_cast<size_t>(i)];
                 if (twin != i && !(parent.used & (1u << twin))) continue;
                 const Piece& piece = tray[static_cast<size_t>(i)].piece;
-                for (int r = -piece.MinRow(); r + piece.MinRow() + piece.Height() <= board.Rows(); ++r)
-                    for (int c = -piece.MinCol(); c + piece.MinCol() + piece.Width() <= board.Cols(); ++c) {
-                        if (!parent.board.Fits(piece, r, c)) continue;
-                        expanded = true;
-                        ++plan.nodes;
-                        Node child = parent;
-                        child.seq = seq++;
-                        child.used = static_cast<uint8_t>(parent.used | 1u << i);
-                        child.depth = static_cast<uint8_t>(depth + 1);
-                        child.moves[static_cast<size_t>(depth)] = {tray[static_cast<size_t>(i)].slot, r, c};
-                        Outcome o = child.board.Place(piece, r, c);
-                        const LevelGoal before = child.goal;
-                        child.won = child.goal.Book(o);
-                        if (!child.won) {
-                            const Outcome settled = child.board.Settle();
-                            o.Add(settled);
-                            child.won = child.goal.Book(settled);
-                        }
-                        child.gains += Gains(o, before);
-                        double penalty = 0;
-                        if (!child.won) {
-                            std::array<Piece, 3> rest;
-                            int restCount = 0;
-                            for (int j = 0; j < n; ++j)
-                                if (!(child.used & (1u << j))) {
-                                    const Piece& p = tray[static_cast<size_t>(j)].piece;
-                                    rest[static_cast<size_t>(restCount++)] = p;
-                                    if (!child.board.PlaceableSomewhere(p)) penalty += kDeadPiece;
-                                }
-                            child.failed = restCount > 0 && !child.board.AnyPlaceable(std::span(
-                                                                rest.data(), static_cast<size_t>(restCount)));
-                        }
-                        child.score = child.gains + penalty + Openness(child.board, child.goal) +
-                                      (child.won ? kWin : 0) + (child.failed ? kFail : 0);
-                        if (child.won || child.failed || child.depth == n) {
-                            offerLeaf(child);
-                            continue;
-                        }
-                        keep(std::move(child));
+                // Positions from the bottom row up, each row from the left.
+                ForEachBit(parent.board.FitMask(piece), [&](int at) {
+                    const int r = at / board.Cols() - piece.MinRow(), c = at % board.Cols() - piece.MinCol();
+                    expanded = true;
+                    ++plan.nodes;
+                    Node child = parent;
+                    child.seq = seq++;
+                    child.used = static_cast<uint8_t>(parent.used | 1u << i);
+                    child.depth = static_cast<uint8_t>(depth + 1);
+                    child.moves[static_cast<size_t>(depth)] = {tray[static_cast<size_t>(i)].slot, r, c};
+                    Outcome o = child.board.Place(piece, r, c);
+                    const LevelGoal before = child.goal;
+                    child.won = child.goal.Book(o);
+                    if (!child.won) {
+                        const Outcome settled = child.board.Settle();
+                        o.Add(settled);
+                        child.won = child.goal.Book(settled);
                     }
+                    child.gains += Gains(o, before);
+                    double penalty = 0;
+                    if (!child.won) {
+                        // The game's failure test: no remaining piece fits with its origin on the board.
+                        bool rest = false, placeable = false;
+                        for (int j = 0; j < n; ++j) {
+                            if (child.used & (1u << j)) continue;
+                            const Piece& p = tray[static_cast<size_t>(j)].piece;
+                            rest = true;
+                            if (!child.board.FitMask(p))
+                                penalty += kDeadPiece;
+                            else if (!placeable)
+                                placeable = child.board.PlaceableSomewhere(p);
+                        }
+                        child.failed = rest && !placeable;
+                    }
+                    child.score = child.gains + penalty + Openness(child.board, child.goal) +
+                                  (child.won ? kWin : 0) + (child.failed ? kFail : 0);
+                    if (child.won || child.failed || child.depth == n) {
+                        offerLeaf(child);
+                        return;
+                    }
+                    keep(std::move(child));
+                });
             }
             // A tray whose remaining pieces fit only with their origin off the board ends here.
             if (!expanded && depth > 0) offerLeaf(parent);

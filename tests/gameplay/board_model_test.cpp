@@ -61,6 +61,10 @@ const FitCase kFitCases[] = {
      false},
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ModelFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(ModelFit, AnswersLikeTheBoard) {
@@ -182,6 +186,10 @@ const KillCase kKillCases[] = {
      1},
 };
 
+void PrintTo(const KillCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ModelKills : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(ModelKills, AnswersLikeTheBoard) {
@@ -264,6 +272,10 @@ const PlaceCase kPlaceCases[] = {
      1},
     {"ColoursStepInTheLevelsOrder", {"OCGR"}, 5, kDot, 8, 8, Dropped({"PPOP"}), {}, 0},
 };
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModelPlace : public ::testing::TestWithParam<PlaceCase> {};
 
@@ -359,16 +371,23 @@ TEST(ModelForms, BitMasksAndCellLoopsAgreeOnRandomBoards) {
                     else
                         m.Lay(r, c, static_cast<ItemType>(test::ItemOfChar(ch)));
                 }
-            for (const Piece& p : pieces)
+            for (const Piece& p : pieces) {
+                CellMask everywhere = 0;
+                bool onBoard = false;
                 for (int r = -2; r < m.Rows() + 1; ++r)
                     for (int c = -2; c < m.Cols() + 1; ++c) {
-                        const bool f = m.Fits(p, r, c);
-                        ASSERT_EQ(f, m.FitsByCells(p, r, c)) << r << "," << c;
+                        const bool f = m.FitsByCells(p, r, c);
+                        ASSERT_EQ(m.Fits(p, r, c), f) << r << "," << c;
                         ++fits;
                         if (!f) continue;
+                        everywhere |= m.Bit(r + p.MinRow(), c + p.MinCol());
+                        onBoard = onBoard || m.OnBoard(r, c);
                         ASSERT_EQ(m.Kills(p, r, c), m.KillsByCells(p, r, c)) << r << "," << c;
                         ++kills;
                     }
+                ASSERT_TRUE(m.FitMask(p) == everywhere);
+                ASSERT_EQ(m.PlaceableSomewhere(p), onBoard);
+            }
         }
     // Both answers were exercised often enough to mean something.
     EXPECT_GT(kills, 1000);
