@@ -1,0 +1,542 @@
+#include "gameplay/board_model.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace qd {
+
+namespace {
+
+constexpr CellMask kOne = 1;
+
+// The masks of one rows x cols layout: each row, each column, each aligned 3x3 square that lies
+// wholly on the board (zero for one that does not).
+struct LayoutMasks {
+    std::array<CellMask, BoardModel::kMaxSide> row{};
+    std::array<CellMask, BoardModel::kMaxSide> col{};
+    std::array<CellMask, 9> square{};
+    // The rows below k, the columns left of k.
+    std::array<CellMask, BoardModel::kMaxSide + 1> rowsBelow{};
+    std::array<CellMask, BoardModel::kMaxSide + 1> colsBelow{};
+};
+
+const LayoutMasks& MasksFor(int rows, int cols) {
+    static const auto table = [] {
+        std::array<LayoutMasks, (BoardModel::kMaxSide + 1) * (BoardModel::kMaxSide + 1)> t{};
+        for (int rs = 1; rs <= BoardModel::kMaxSide; ++rs)
+            for (int cs = 1; cs <= BoardModel::kMaxSide; ++cs) {
+                LayoutMasks& m = t[static_cast<size_t>(rs * (BoardModel::kMaxSide + 1) + cs)];
+                for (int r = 0; r < rs; ++r)
+                    for (int c = 0; c < cs; ++c) {
+                        const CellMask bit = kOne << (r * cs + c);
+                        m.row[static_cast<size_t>(r)] |= bit;
+                        m.col[static_cast<size_t>(c)] |= bit;
+                    }
+                for (int k = 1; k <= BoardModel::kMaxSide; ++k) {
+                    m.rowsBelow[static_cast<size_t>(k)] = m.rowsBelow[static_cast<size_t>(k - 1)] |
+                                                          (k <= rs ? m.row[static_cast<size_t>(k - 1)] : 0);
+                    m.colsBelow[static_cast<size_t>(k)] = m.colsBelow[static_cast<size_t>(k - 1)] |
+                                                          (k <= cs ? m.col[static_cast<size_t>(k - 1)] : 0);
+                }
+                for (int s = 0; s < 9; ++s) {
+                    const int r0 = 3 * (s / 3), c0 = 3 * (s % 3);
+                    if (r0 + 3 > rs || c0 + 3 > cs) continue;
+                    for (int r = r0; r < r0 + 3; ++r)
+                        for (int c = c0; c < c0 + 3; ++c)
+                            m.square[static_cast<size_t>(s)] |= kOne << (r * cs + c);
+                }
+            }
+        return t;
+    }();
+    return table[static_cast<size_t>(rows * (BoardModel::kMaxSide + 1) + cols)];
+}
+
+bool IsIce(ItemType t) {
+    switch (t) {
+        case ItemType::NormalIce:
+        case ItemType::NormalIce2:
+        case ItemType::StarIce:
+        case ItemType::StarIce2:
+        case ItemType::MagnetIce:
+        case ItemType::MagnetIce2:
+        case ItemType::BoomIce:
+        case ItemType::BoomIce2:
+            return true;
+        default:
+            return false;
+    }
+}
+
+ItemType WithoutIce(ItemType t) {
+    while (IsIce(t)) t = static_cast<ItemType>(static_cast<int>(t) - 1);
+    return t;
+}
+
+bool IsBomb(ItemType t) {
+    return t == ItemType::Boom || t == ItemType::BoomIce || t == ItemType::BoomIce2;
+}
+
+bool IsColour(ItemType t) {
+    const int v = static_cast<int>(t);
+    return v >= static_cast<int>(ItemType::Color) && v <= static_cast<int>(ItemType::ColorRed);
+}
+
+template <typename F>
+void ForEachBit(CellMask m, F&& f) {
+    for (uint64_t part = static_cast<uint64_t>(m); part; part &= part - 1) f(std::countr_zero(part));
+    for (uint64_t part = static_cast<uint64_t>(m >> 64); part; part &= part - 1)
+        f(64 + std::countr_zero(part));
+}
+
+}  // namespace
+
+// ---- Piece
+
+Piece Piece::FromGrid(const IntGrid& topRowFirst) {
+    Piece p;
+    for (int r = 0; r < topRowFirst.rows; ++r)
+        for (int c = 0; c < topRowFirst.cols; ++c) {
+            if (topRowFirst.cells[static_cast<size_t>((topRowFirst.rows - 1 - r) * topRowFirst.cols + c)] !=
+                1)
+                continue;
+            if (p.count_ == kMaxCells || r >= kMaxStride || c >= kMaxStride) continue;
+            p.rows_[static_cast<size_t>(p.count_)] = static_cast<int8_t>(r);
+            p.cols_[static_cast<size_t>(p.count_)] = static_cast<int8_t>(c);
+            ++p.count_;
+        }
+    p.Finish();
+    return p;
+}
+
+Piece Piece::FromCells(std::span<const std::pair<int, int>> cells) {
+    Piece p;
+    for (auto [r, c] : cells) {
+        if (p.count_ == kMaxCells || r < 0 || c < 0 || r >= kMaxStride || c >= kMaxStride) continue;
+        p.rows_[static_cast<size_t>(p.count_)] = static_cast<int8_t>(r);
+        p.cols_[static_cast<size_t>(p.count_)] = static_cast<int8_t>(c);
+        ++p.count_;
+    }
+    p.Finish();
+    return p;
+}
+
+void Piece::Finish() {
+    if (count_ == 0) return;
+    int minR = kMaxStride, minC = kMaxStride, maxR = -1, maxC = -1;
+    for (int i = 0; i < count_; ++i) {
+        minR = std::min(minR, Row(i));
+        minC = std::min(minC, Col(i));
+        maxR = std::max(maxR, Row(i));
+        maxC = std::max(maxC, Col(i));
+    }
+    minRow_ = static_cast<int8_t>(minR);
+    minCol_ = static_cast<int8_t>(minC);
+    height_ = static_cast<int8_t>(maxR - minR + 1);
+    width_ = static_cast<int8_t>(maxC - minC + 1);
+    for (int stride = kMinStride; stride <= kMaxStride; ++stride) {
+        CellMask m = 0;
+        for (int i = 0; i < count_; ++i) m |= kOne << ((Row(i) - minR) * stride + (Col(i) - minC));
+        masks_[static_cast<size_t>(stride - kMinStride)] = m;
+    }
+}
+
+bool Piece::Carry(int row, int col, ItemType item) {
+    for (int i = 0; i < count_; ++i)
+        if (Row(i) == row && Col(i) == col) {
+            itemIndex_ = static_cast<int8_t>(i);
+            item_ = item;
+            return true;
+        }
+    return false;
+}
+
+CellMask Piece::ItemMask(int stride) const {
+    if (itemIndex_ < 0) return 0;
+    return kOne << ((Row(itemIndex_) - minRow_) * stride + (Col(itemIndex_) - minCol_));
+}
+
+bool Piece::operator==(const Piece& o) const {
+    if (count_ != o.count_ || itemIndex_ != o.itemIndex_ || item_ != o.item_) return false;
+    for (int i = 0; i < count_; ++i)
+        if (Row(i) != o.Row(i) || Col(i) != o.Col(i)) return false;
+    return true;
+}
+
+// ---- KillSet, Outcome
+
+int KillSet::Lines() const {
+    return std::popcount(rows) + std::popcount(cols);
+}
+int KillSet::Squares() const {
+    return std::popcount(squares);
+}
+
+void Outcome::Add(const Outcome& o) {
+    coins += o.coins;
+    blocksRemoved += o.blocksRemoved;
+    iceLayers += o.iceLayers;
+    bombsExploded += o.bombsExploded;
+    for (size_t i = 0; i < gained.size(); ++i) gained[i] = static_cast<int16_t>(gained[i] + o.gained[i]);
+}
+
+// ---- BoardModel: cells
+
+BoardModel::BoardModel(int rows, int cols, bool squares)
+    : rows_(static_cast<int8_t>(std::clamp(rows, 1, kMaxSide))),
+      cols_(static_cast<int8_t>(std::clamp(cols, 1, kMaxSide))),
+      squares_(squares) {}
+
+BoardModel BoardModel::ForLayout(BoardType type) {
+    switch (type) {
+        case BoardType::_88:
+            return BoardModel(8, 8, false);
+        case BoardType::_99:
+            return BoardModel(9, 9, true);
+        default:
+            return BoardModel(10, 10, false);
+    }
+}
+
+CellMask BoardModel::Bit(int row, int col) const {
+    return OnBoard(row, col) ? kOne << Index(row, col) : 0;
+}
+
+CellMask BoardModel::All() const {
+    const int n = rows_ * cols_;
+    return n == 128 ? ~CellMask{0} : (kOne << n) - 1;
+}
+
+void BoardModel::SetType(int i, ItemType t) {
+    At(i).type = static_cast<uint8_t>(t);
+    const CellMask bit = kOne << i;
+    blocks_ = t == ItemType::Empty ? blocks_ & ~bit : blocks_ | bit;
+    specials_ = static_cast<int>(t) > static_cast<int>(ItemType::Normal) ? specials_ | bit : specials_ & ~bit;
+    magnets_ = t == ItemType::Magnet ? magnets_ | bit : magnets_ & ~bit;
+}
+
+void BoardModel::Lay(int row, int col, ItemType type, int bombStep) {
+    if (!OnBoard(row, col) || type == ItemType::Empty) return;
+    const int i = Index(row, col);
+    SetType(i, type);
+    At(i).filled = true;
+    filled_ |= kOne << i;
+    At(i).bombStep = IsBomb(type) ? static_cast<int16_t>(std::clamp(bombStep, -32768, 32767)) : kUnregistered;
+}
+
+void BoardModel::Fill(int row, int col) {
+    if (!OnBoard(row, col)) return;
+    At(Index(row, col)).filled = true;
+    filled_ |= kOne << Index(row, col);
+}
+
+void BoardModel::Clear(int row, int col) {
+    if (!OnBoard(row, col)) return;
+    const int i = Index(row, col);
+    SetType(i, ItemType::Empty);
+    At(i) = Cell{};
+    filled_ &= ~(kOne << i);
+}
+
+void BoardModel::SetColourOrder(std::span<const ItemType> order) {
+    colourCount_ = static_cast<int8_t>(std::min<size_t>(order.size(), kMaxColours));
+    for (int i = 0; i < colourCount_; ++i)
+        colours_[static_cast<size_t>(i)] = static_cast<uint8_t>(order[static_cast<size_t>(i)]);
+}
+
+ItemType BoardModel::Type(int row, int col) const {
+    return OnBoard(row, col) ? static_cast<ItemType>(At(Index(row, col)).type) : ItemType::Empty;
+}
+
+bool BoardModel::Filled(int row, int col) const {
+    return OnBoard(row, col) && At(Index(row, col)).filled;
+}
+
+int BoardModel::BombStep(int row, int col) const {
+    return OnBoard(row, col) ? At(Index(row, col)).bombStep : kUnregistered;
+}
+
+bool BoardModel::operator==(const BoardModel& o) const {
+    if (rows_ != o.rows_ || cols_ != o.cols_ || squares_ != o.squares_ || colourCount_ != o.colourCount_)
+        return false;
+    if (!std::equal(colours_.begin(), colours_.begin() + colourCount_, o.colours_.begin())) return false;
+    for (int i = 0; i < rows_ * cols_; ++i)
+        if (At(i).type != o.At(i).type || At(i).filled != o.At(i).filled ||
+            At(i).bombStep != o.At(i).bombStep)
+            return false;
+    return true;
+}
+
+// ---- fit test
+
+bool BoardModel::Fits(const Piece& piece, int row, int col) const {
+    if (piece.Count() == 0) return true;
+    const int r0 = row + piece.MinRow(), c0 = col + piece.MinCol();
+    if (r0 < 0 || c0 < 0 || r0 + piece.Height() > rows_ || c0 + piece.Width() > cols_) return false;
+    return ((piece.Mask(cols_) << (r0 * cols_ + c0)) & filled_) == 0;
+}
+
+bool BoardModel::FitsByCells(const Piece& piece, int row, int col) const {
+    for (int i = 0; i < piece.Count(); ++i) {
+        const int r = row + piece.Row(i), c = col + piece.Col(i);
+        if (!OnBoard(r, c) || At(Index(r, c)).filled) return false;
+    }
+    return true;
+}
+
+CellMask BoardModel::FitMask(const Piece& piece) const {
+    if (piece.Count() == 0 || piece.Height() > rows_ || piece.Width() > cols_) return 0;
+    const LayoutMasks& m = MasksFor(rows_, cols_);
+    const CellMask empty = All() & ~filled_;
+    CellMask fits = m.rowsBelow[static_cast<size_t>(rows_ - piece.Height() + 1)] &
+                    m.colsBelow[static_cast<size_t>(cols_ - piece.Width() + 1)];
+    for (int i = 0; i < piece.Count() && fits; ++i)
+        fits &= empty >> ((piece.Row(i) - piece.MinRow()) * cols_ + piece.Col(i) - piece.MinCol());
+    return fits;
+}
+
+bool BoardModel::PlaceableSomewhere(const Piece& piece) const {
+    if (piece.Count() == 0) return true;
+    // Origins on the board only: the box corner at least (MinRow, MinCol) from the edges.
+    const LayoutMasks& m = MasksFor(rows_, cols_);
+    const CellMask originOnBoard = ~m.rowsBelow[static_cast<size_t>(std::min<int>(piece.MinRow(), rows_))] &
+                                   ~m.colsBelow[static_cast<size_t>(std::min<int>(piece.MinCol(), cols_))];
+    return (FitMask(piece) & originOnBoard) != 0;
+}
+
+bool BoardModel::AnyPlaceable(std::span<const Piece> pieces) const {
+    return std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) { return PlaceableSomewhere(p); });
+}
+
+// ---- kill set
+
+KillSet BoardModel::KillsOf(CellMask filled, CellMask blocks, CellMask magnets) const {
+    const LayoutMasks& m = MasksFor(rows_, cols_);
+    KillSet k;
+    CellMask lines = 0;
+    // Magnet lines stop at index 8 whatever the board's size.
+    const int magnetRows = std::min<int>(rows_, 9), magnetCols = std::min<int>(cols_, 9);
+    // More than one magnet in a line.
+    auto linked = [&](CellMask line) {
+        const CellMask in = magnets & line;
+        return (in & (in - 1)) != 0;
+    };
+    for (int r = 0; r < rows_; ++r) {
+        const CellMask row = m.row[static_cast<size_t>(r)];
+        bool clears = (filled & row) == row;
+        if (magnets && r < magnetRows && linked(row)) {
+            clears = true;
+            k.magnetActive = true;
+        }
+        if (clears) {
+            k.rows = static_cast<uint16_t>(k.rows | 1u << r);
+            lines |= row;
+        }
+    }
+    for (int c = 0; c < cols_; ++c) {
+        const CellMask col = m.col[static_cast<size_t>(c)];
+        bool clears = (filled & col) == col;
+        if (magnets && c < magnetCols && linked(col)) {
+            clears = true;
+            k.magnetActive = true;
+        }
+        if (clears) {
+            k.cols = static_cast<uint16_t>(k.cols | 1u << c);
+            lines |= col;
+        }
+    }
+    if (squares_)
+        for (int s = 0; s < 9; ++s) {
+            const CellMask sq = m.square[static_cast<size_t>(s)];
+            if (sq && (filled & sq) == sq) {
+                k.squares = static_cast<uint16_t>(k.squares | 1u << s);
+                lines |= sq;
+            }
+        }
+    k.cells = lines & blocks;
+    return k;
+}
+
+KillSet BoardModel::Kills() const {
+    return KillsOf(filled_, blocks_, magnets_);
+}
+
+KillSet BoardModel::Kills(const Piece& piece, int row, int col) const {
+    if (piece.Count() == 0) return Kills();
+    const int shift = (row + piece.MinRow()) * cols_ + col + piece.MinCol();
+    const CellMask p = piece.Mask(cols_) << shift;
+    const CellMask magnet = piece.Item() == ItemType::Magnet ? piece.ItemMask(cols_) << shift : 0;
+    return KillsOf(filled_ | p, blocks_ | p, magnets_ | magnet);
+}
+
+KillSet BoardModel::KillsByCells(const Piece& piece, int row, int col) const {
+    // The game's loops, over the cells with the piece laid on them.
+    std::array<Cell, kMaxSide* kMaxSide> cells = cells_;
+    for (int i = 0; i < piece.Count(); ++i) {
+        const int r = row + piece.Row(i), c = col + piece.Col(i);
+        if (!OnBoard(r, c)) continue;
+        Cell& cell = cells[static_cast<size_t>(Index(r, c))];
+        cell.filled = true;
+        cell.type = static_cast<uint8_t>(i == piece.ItemIndex() ? piece.Item() : ItemType::Normal);
+    }
+    auto at = [&](int r, int c) -> const Cell& { return cells[static_cast<size_t>(Index(r, c))]; };
+    std::array<bool, kMaxSide> rowClears{}, colClears{};
+    for (int r = 0; r < rows_; ++r) rowClears[static_cast<size_t>(r)] = true;
+    for (int c = 0; c < cols_; ++c) colClears[static_cast<size_t>(c)] = true;
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < cols_; ++c)
+            if (!at(r, c).filled)
+                rowClears[static_cast<size_t>(r)] = colClears[static_cast<size_t>(c)] = false;
+    KillSet k;
+    for (int i = 0; i <= 8; ++i) {
+        int inCol = 0, inRow = 0;
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < cols_; ++c)
+                if (static_cast<ItemType>(at(r, c).type) == ItemType::Magnet) {
+                    if (c == i) ++inCol;
+                    if (r == i) ++inRow;
+                }
+        if (inRow > 1 && i < rows_) rowClears[static_cast<size_t>(i)] = true;
+        if (inCol > 1 && i < cols_) colClears[static_cast<size_t>(i)] = true;
+        if (inRow > 1 || inCol > 1) k.magnetActive = true;
+    }
+    auto take = [&](int r, int c) {
+        if (at(r, c).type != 0) k.cells |= kOne << Index(r, c);
+    };
+    for (int r = 0; r < rows_; ++r)
+        if (rowClears[static_cast<size_t>(r)]) {
+            k.rows = static_cast<uint16_t>(k.rows | 1u << r);
+            for (int c = 0; c < cols_; ++c) take(r, c);
+        }
+    for (int c = 0; c < cols_; ++c)
+        if (colClears[static_cast<size_t>(c)]) {
+            k.cols = static_cast<uint16_t>(k.cols | 1u << c);
+            for (int r = 0; r < rows_; ++r) take(r, c);
+        }
+    if (!squares_) return k;
+    for (int s = 0; s < 9; ++s) {
+        const int r0 = 3 * (s / 3), c0 = 3 * (s % 3);
+        bool full = true;
+        for (int r = r0; r < r0 + 3; ++r)
+            for (int c = c0; c < c0 + 3; ++c)
+                if (!OnBoard(r, c) || !at(r, c).filled) full = false;
+        if (!full) continue;
+        k.squares = static_cast<uint16_t>(k.squares | 1u << s);
+        for (int r = r0; r < r0 + 3; ++r)
+            for (int c = c0; c < c0 + 3; ++c) take(r, c);
+    }
+    return k;
+}
+
+CellMask BoardModel::Area3x3(int row, int col) const {
+    if (!OnBoard(row, col)) return 0;
+    CellMask m = 0;
+    for (int r = row - 1; r <= row + 1; ++r)
+        for (int c = col - 1; c <= col + 1; ++c) m |= Bit(r, c);
+    return m;
+}
+
+// ---- clearing and what follows
+
+ItemType BoardModel::NextColour(ItemType type) const {
+    const ItemType first = colourCount_ ? static_cast<ItemType>(colours_[0]) : ItemType::Empty;
+    if (type == ItemType::Color) return first;
+    if (!IsColour(type)) return ItemType::Empty;
+    for (int i = colourCount_; i-- > 0;)
+        if (static_cast<ItemType>(colours_[static_cast<size_t>(i)]) == type)
+            return static_cast<ItemType>(colours_[static_cast<size_t>(i + 1 < colourCount_ ? i + 1 : 0)]);
+    return first;
+}
+
+ItemType BoardModel::TargetOf(ItemType type) const {
+    if (IsIce(type)) return ItemType::NormalIce2;
+    if (type == ItemType::Color) return NextColour(type);
+    return static_cast<int>(type) > static_cast<int>(ItemType::Normal) ? type : ItemType::Empty;
+}
+
+void BoardModel::KillBlock(int i, bool removeAllIce, Outcome& out) {
+    Cell& cell = At(i);
+    ItemType t = static_cast<ItemType>(cell.type);
+    if (t == ItemType::Empty) return;
+    auto gain = [&](ItemType target) {
+        if (IsValidItemType(static_cast<int>(target)) && target != ItemType::Empty)
+            ++out.gained[static_cast<size_t>(target)];
+    };
+    if (removeAllIce && IsIce(t)) {
+        out.iceLayers += static_cast<int>(t) - static_cast<int>(WithoutIce(t));
+        t = WithoutIce(t);
+        gain(ItemType::NormalIce2);
+    }
+    if (IsIce(t)) {
+        const auto peeled = static_cast<ItemType>(static_cast<int>(t) - 1);
+        SetType(i, peeled);
+        ++out.iceLayers;
+        if (!IsIce(peeled)) {
+            gain(ItemType::NormalIce2);
+            // A bomb freed from its ice starts again from 6.
+            if (cell.bombStep != kUnregistered) cell.bombStep = 6;
+        }
+        return;
+    }
+    // A bomb counts only while it still counts down; one that has gone off never does.
+    const bool counted = !(IsBomb(t) && (cell.bombStep == kUnregistered || cell.bombStep <= 0));
+    SetType(i, ItemType::Empty);
+    cell = Cell{};
+    filled_ &= ~(kOne << i);
+    ++out.blocksRemoved;
+    if (counted && static_cast<int>(t) > static_cast<int>(ItemType::Normal)) gain(TargetOf(t));
+}
+
+void BoardModel::KillCells(CellMask cells, bool removeAllIce, Outcome& out) {
+    ForEachBit(cells, [&](int i) { KillBlock(i, removeAllIce, out); });
+}
+
+Outcome BoardModel::Place(const Piece& piece, int row, int col) {
+    for (int i = 0; i < piece.Count(); ++i) {
+        const int r = row + piece.Row(i), c = col + piece.Col(i);
+        if (!OnBoard(r, c)) continue;
+        const int k = Index(r, c);
+        SetType(k, i == piece.ItemIndex() ? piece.Item() : ItemType::Normal);
+        At(k).filled = true;
+        At(k).bombStep = kUnregistered;
+        filled_ |= kOne << k;
+    }
+    Outcome out;
+    out.kills = Kills();
+    KillCells(out.kills.cells, false, out);
+    out.coins = CoinsForClear(out.kills.GoldN());
+    return out;
+}
+
+Outcome BoardModel::Settle() {
+    Outcome out;
+    CellMask exploding = 0;
+    ForEachBit(specials_, [&](int i) {
+        Cell& cell = At(i);
+        if (static_cast<ItemType>(cell.type) != ItemType::Boom || cell.bombStep == kUnregistered) return;
+        if (cell.bombStep <= 1) {
+            cell.bombStep = 0;
+            exploding |= kOne << i;
+        } else {
+            --cell.bombStep;
+        }
+    });
+    ForEachBit(exploding, [&](int i) {
+        ++out.bombsExploded;
+        KillCells(Area3x3(i / cols_, i % cols_) & blocks_, false, out);
+    });
+    ForEachBit(specials_, [&](int i) {
+        const auto t = static_cast<ItemType>(At(i).type);
+        if (!IsColour(t)) return;
+        if (const ItemType next = NextColour(t); next != ItemType::Empty) SetType(i, next);
+    });
+    return out;
+}
+
+std::optional<Outcome> BoardModel::Hammer(int row, int col) {
+    if (!OnBoard(row, col)) return std::nullopt;
+    Outcome out;
+    KillCells(Area3x3(row, col) & blocks_, true, out);
+    return out;
+}
+
+}  // namespace qd

@@ -1,0 +1,235 @@
+// The board's placement rules as a plain value: the grid's cells (item type, fill, bomb
+// countdown), and what a piece does when it is put down (fit, kill set, clearing, coins, targets,
+// then bombs and colours), with no nodes, no singletons and no scene. A copy is a few hundred
+// bytes, so a search may copy it freely.
+//
+// It gives the answers the board component gives for the same cells:
+//   - a piece fits when each of its cells lands on the board on a cell that is not filled; its
+//     origin is its map's bottom-left cell, which may itself lie off the board when it is empty;
+//   - the move-availability check tries only origins on the board (AnyPlaceable);
+//   - a row or column clears when it is full (filled, a block or not), or when two or more plain
+//     magnets (no ice) lie in it; magnet lines exist only for the line indices 0 to 8;
+//   - on the 9x9 layout only, a full aligned 3x3 square clears too;
+//   - the kill set holds the cleared lines' and squares' cells that carry a block, each once;
+//   - coins for n lines and squares at once are n (n + 1) / 2.
+// Magnets and colour blocks count as registered by their type alone; a bomb counts as registered
+// when its countdown is not kUnregistered (a bomb carried in by a piece never is).
+//
+// Two forms of the fit test and the kill set live side by side: the bit masks (Fits, Kills),
+// which the search uses because they are several times faster, and plain loops over the cells
+// (FitsByCells, KillsByCells) that read like the game's rules; tests hold them equal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "app/types.h"
+#include "data/map_file.h"
+
+namespace qd {
+
+// One bit per cell, row-major from the bottom-left, `cols` bits per row (at most 10 x 10 cells).
+__extension__ typedef unsigned __int128 CellMask;
+
+// Set cells. Counted in place: without a popcount instruction in the target's baseline the
+// library's call costs more than the search around it.
+inline int PopCount(CellMask m) {
+    auto count = [](uint64_t x) {
+        x -= (x >> 1) & 0x5555555555555555ULL;
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+        return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+    };
+    return count(static_cast<uint64_t>(m)) + count(static_cast<uint64_t>(m >> 64));
+}
+
+// A piece as the rules see it: its cells relative to the bottom-left cell of its map (row 0 is
+// the bottom row), and the one cell that may carry an item; every other cell is a plain block.
+class Piece {
+public:
+    static constexpr int kMaxCells = 25;
+
+    Piece() = default;
+    // The piece of a shape map stored top row first (a shape file's run-time map); cells holding 1
+    // become blocks, as the shape builder makes them.
+    static Piece FromGrid(const IntGrid& topRowFirst);
+    // A piece from its cells, (row, col) with row 0 at the bottom; at most kMaxCells, each in 0..9.
+    static Piece FromCells(std::span<const std::pair<int, int>> cells);
+
+    // Lets the cell at (row, col) of the piece carry an item; false when the piece has no such cell.
+    bool Carry(int row, int col, ItemType item);
+
+    int Count() const { return count_; }
+    int Row(int i) const { return rows_[static_cast<size_t>(i)]; }
+    int Col(int i) const { return cols_[static_cast<size_t>(i)]; }
+    // The tight box of the cells, relative to the origin.
+    int MinRow() const { return minRow_; }
+    int MinCol() const { return minCol_; }
+    int Height() const { return height_; }
+    int Width() const { return width_; }
+    // The item carried (Empty for none) and the index of its cell (-1 for none).
+    ItemType Item() const { return item_; }
+    int ItemIndex() const { return itemIndex_; }
+    // The cells as a mask with the tight box's bottom-left at bit 0, rows `stride` bits apart.
+    CellMask Mask(int stride) const { return masks_[static_cast<size_t>(stride - kMinStride)]; }
+    CellMask ItemMask(int stride) const;
+
+    // Same cells and same carried item.
+    bool operator==(const Piece& o) const;
+
+private:
+    static constexpr int kMinStride = 1;
+    static constexpr int kMaxStride = 10;
+    void Finish();
+
+    std::array<int8_t, kMaxCells> rows_{};
+    std::array<int8_t, kMaxCells> cols_{};
+    int8_t count_ = 0;
+    int8_t minRow_ = 0, minCol_ = 0, height_ = 0, width_ = 0;
+    int8_t itemIndex_ = -1;
+    ItemType item_ = ItemType::Empty;
+    std::array<CellMask, kMaxStride - kMinStride + 1> masks_{};
+};
+
+// Which lines and squares a placement clears, and the cells whose blocks go.
+struct KillSet {
+    CellMask cells = 0;         // cells of the cleared lines and squares that carry a block
+    uint16_t rows = 0;          // bit r: row r clears (full or magnet-linked)
+    uint16_t cols = 0;          // bit c: column c clears
+    uint16_t squares = 0;       // bit 3 * squareRow + squareCol: that square clears (9x9 only)
+    bool magnetActive = false;  // some row or column clears because of magnets (the clearing pauses)
+
+    int Lines() const;
+    int Squares() const;
+    // Lines and squares cleared at once: the coins' multiplier.
+    int GoldN() const { return Lines() + Squares(); }
+    bool operator==(const KillSet&) const = default;
+};
+
+// Coins for goldN lines and squares cleared at once: 1, 3, 6, 10, 15 for 1 to 5.
+constexpr int CoinsForClear(int goldN) {
+    return goldN * (goldN + 1) / 2;
+}
+
+// What a placement, a hammer blow or the bombs' step did.
+struct Outcome {
+    KillSet kills;  // the clearing's (empty for the bombs' step)
+    int coins = 0;
+    int blocksRemoved = 0;  // blocks that left the board
+    int iceLayers = 0;      // ice layers peeled, the last ones included
+    int bombsExploded = 0;
+    // Items that count for a target, by the target they count for: NormalIce2 for each item that
+    // lost its last ice, Star, Magnet, Boom (a bomb still counting down) and the colour a colour
+    // block showed (a Color block counts for the first colour of the level's order).
+    std::array<int16_t, kItemTypeCount> gained{};
+
+    void Add(const Outcome& o);
+};
+
+class BoardModel {
+public:
+    static constexpr int kMaxSide = 10;
+    static constexpr int kMaxColours = 16;
+    // The registered countdown of a bomb that is not registered (for cells without a bomb too).
+    static constexpr int16_t kUnregistered = INT16_MIN;
+
+    // An empty board of rows x cols (1 to 10 each); squares: whether full 3x3 squares clear.
+    BoardModel(int rows, int cols, bool squares);
+    // The empty board of a layout: 8x8, 9x9 with squares, 10x10.
+    static BoardModel ForLayout(BoardType type);
+
+    int Rows() const { return rows_; }
+    int Cols() const { return cols_; }
+    bool HasSquares() const { return squares_; }
+    bool OnBoard(int row, int col) const { return row >= 0 && col >= 0 && row < rows_ && col < cols_; }
+    // The bit of a cell on the board.
+    CellMask Bit(int row, int col) const;
+    // Every cell of the board.
+    CellMask All() const;
+
+    // Lays a block of `type` (not Empty) on a cell, filling it. A bomb type takes `bombStep` as
+    // its registered countdown; pass kUnregistered for a bomb the level does not count down.
+    void Lay(int row, int col, ItemType type, int bombStep = 5);
+    // Fills a cell without a block (the tutorial confines the first placement this way).
+    void Fill(int row, int col);
+    void Clear(int row, int col);
+    // The colour order of the level (Discolor_deploy); at most kMaxColours, the rest is ignored.
+    void SetColourOrder(std::span<const ItemType> order);
+
+    // Off the board: Empty, not filled, kUnregistered.
+    ItemType Type(int row, int col) const;
+    bool Filled(int row, int col) const;
+    int BombStep(int row, int col) const;
+    CellMask FilledMask() const { return filled_; }
+    CellMask BlockMask() const { return blocks_; }
+    // Cells of plain magnets, the ones that link lines.
+    CellMask MagnetMask() const { return magnets_; }
+    // Cells holding anything but a plain block.
+    CellMask SpecialMask() const { return specials_; }
+
+    // The piece fits with its origin on (row, col), which may lie off the board.
+    bool Fits(const Piece& piece, int row, int col) const;
+    bool FitsByCells(const Piece& piece, int row, int col) const;
+    // Every place the piece fits at once: bit (r, c) is set when the piece fits with the
+    // bottom-left corner of its cells' box on (r, c), that is with its origin on
+    // (r - MinRow(), c - MinCol()). Empty for a piece without cells.
+    CellMask FitMask(const Piece& piece) const;
+    // Some origin on the board fits the piece (the game's availability test for one shape).
+    bool PlaceableSomewhere(const Piece& piece) const;
+    // Some piece is placeable somewhere; false for none. A level fails when this is false.
+    bool AnyPlaceable(std::span<const Piece> pieces) const;
+
+    // The kill set of the board as it is, and as if the piece were put at (row, col), which must fit.
+    KillSet Kills() const;
+    KillSet Kills(const Piece& piece, int row, int col) const;
+    KillSet KillsByCells(const Piece& piece, int row, int col) const;
+
+    // The 3x3 area around a cell, clipped to the board; empty when the centre is off the board.
+    CellMask Area3x3(int row, int col) const;
+    CellMask HammerArea(int row, int col) const { return Area3x3(row, col); }
+    CellMask BombArea(int row, int col) const { return Area3x3(row, col); }
+
+    // Puts the piece down at (row, col), which must fit, and runs the clearing: full lines and
+    // squares and magnet lines go, ice peels by one layer, coins are paid.
+    Outcome Place(const Piece& piece, int row, int col);
+    // What follows a placement that did not win the level: plain bombs count down and those at 1
+    // or less blow up their 3x3 area; then every colour block steps to the next colour.
+    Outcome Settle();
+    // The hammer on (row, col): every block of the area goes, ice and all. None off the board.
+    std::optional<Outcome> Hammer(int row, int col);
+
+    // The target an item of `type` counts for when it leaves the board; Empty for none.
+    ItemType TargetOf(ItemType type) const;
+    ItemType NextColour(ItemType type) const;
+
+    // Same cells, layout and colour order.
+    bool operator==(const BoardModel& o) const;
+
+private:
+    struct Cell {
+        uint8_t type = 0;
+        bool filled = false;
+        int16_t bombStep = kUnregistered;
+    };
+    int Index(int row, int col) const { return row * cols_ + col; }
+    const Cell& At(int i) const { return cells_[static_cast<size_t>(i)]; }
+    Cell& At(int i) { return cells_[static_cast<size_t>(i)]; }
+    void SetType(int i, ItemType t);
+    void KillBlock(int i, bool removeAllIce, Outcome& out);
+    void KillCells(CellMask cells, bool removeAllIce, Outcome& out);
+    KillSet KillsOf(CellMask filled, CellMask blocks, CellMask magnets) const;
+
+    std::array<Cell, kMaxSide * kMaxSide> cells_{};
+    CellMask filled_ = 0;
+    CellMask blocks_ = 0;
+    CellMask magnets_ = 0;
+    CellMask specials_ = 0;
+    int8_t rows_ = 0, cols_ = 0;
+    bool squares_ = false;
+    int8_t colourCount_ = 0;
+    std::array<uint8_t, kMaxColours> colours_{};
+};
+
+}  // namespace qd

@@ -1,0 +1,136 @@
+// The bot's search for a tray: it takes the clear, prefers the clear that collects a target or
+// defuses a bomb, finds the order of the pieces that fits all three, and stops at the win.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "gameplay/board_model_util.h"
+#include "gameplay/bot_planner.h"
+
+namespace qd {
+namespace {
+
+using test::ModelOf;
+using test::PieceOf;
+
+const Piece kDot = PieceOf({"#"});
+
+LevelGoal Goal(std::initializer_list<std::pair<ItemType, int>> targets) {
+    LevelGoal g;
+    for (auto [t, n] : targets) g.Set(t, n);
+    return g;
+}
+
+// Plays the plan on a copy of the board as the game would; fails the test on a move that does not fit.
+Outcome Play(BoardModel board, std::span<const TrayPiece> tray, const TrayPlan& plan) {
+    Outcome total;
+    for (const PlannedMove& m : plan.moves) {
+        const auto it =
+            std::find_if(tray.begin(), tray.end(), [&](const TrayPiece& p) { return p.slot == m.slot; });
+        EXPECT_NE(it, tray.end());
+        if (it == tray.end()) break;
+        EXPECT_TRUE(board.Fits(it->piece, m.row, m.col)) << m.slot << " at " << m.row << "," << m.col;
+        total.Add(board.Place(it->piece, m.row, m.col));
+        total.Add(board.Settle());
+    }
+    return total;
+}
+
+TEST(BotPlanner, TakesThePlacementThatClearsALine) {
+    const BoardModel board = ModelOf(BoardType::_99, {"#.#.#.#..", "####.####"});
+    const TrayPiece tray[] = {{1, kDot}};
+    const TrayPlan plan = BotPlanner().Plan(board, tray, Goal({{ItemType::Star, 5}}));
+    ASSERT_EQ(plan.moves.size(), 1u);
+    EXPECT_EQ(plan.moves[0], (PlannedMove{1, 0, 4}));
+}
+
+TEST(BotPlanner, ClearsLinesWithAFullTray) {
+    // Two rows a bar of three from full, and two single pieces besides.
+    const BoardModel board = ModelOf(BoardType::_1010, {"###.###.##", "###...####", "######...#"});
+    const TrayPiece tray[] = {{0, kDot}, {1, PieceOf({"###"})}, {2, PieceOf({"###"})}};
+    const TrayPlan plan = BotPlanner().Plan(board, tray, Goal({{ItemType::Star, 5}}));
+    ASSERT_EQ(plan.moves.size(), 3u);
+    BoardModel after = board;
+    int lines = 0;
+    for (const PlannedMove& m : plan.moves)
+        lines += after.Place(tray[static_cast<size_t>(m.slot)].piece, m.row, m.col).kills.GoldN();
+    EXPECT_EQ(lines, 2);
+}
+
+TEST(BotPlanner, PrefersTheClearThatCollectsATarget) {
+    // Either row clears with the one piece; only the lower one holds a star.
+    const BoardModel board = ModelOf(BoardType::_99, {"########.", ".........", "*#######."});
+    const TrayPiece tray[] = {{0, kDot}};
+    const TrayPlan plan = BotPlanner().Plan(board, tray, Goal({{ItemType::Star, 3}}));
+    ASSERT_EQ(plan.moves.size(), 1u);
+    EXPECT_EQ(plan.moves[0], (PlannedMove{0, 0, 8}));
+}
+
+TEST(BotPlanner, DefusesTheBombAboutToGoOff) {
+    const BoardModel board = ModelOf(BoardType::_99, {"B#######.", ".........", "########."}, 1);
+    const TrayPiece tray[] = {{2, kDot}};
+    const TrayPlan plan = BotPlanner().Plan(board, tray, Goal({{ItemType::Boom, 2}}));
+    ASSERT_EQ(plan.moves.size(), 1u);
+    EXPECT_EQ(plan.moves[0], (PlannedMove{2, 2, 8}));
+    EXPECT_EQ(Play(board, tray, plan).gained[static_cast<size_t>(ItemType::Boom)], 1);
+}
+
+// An 8x8 board with room only for two bars of five, in rows 3 and 5, and isolated cells that
+// keep every line from filling up.
+const std::vector<std::string> kTwoSlots = {
+    "#####.##",  // 7
+    "######.#",  // 6
+    ".....##.",  // 5: the upper slot; (5,7) isolated
+    "######.#",  // 4
+    ".....##.",  // 3: the lower slot; (3,7) isolated
+    "######.#",  // 2
+    "#.#.####",  // 1
+    ".#.#.###",  // 0
+};
+
+TEST(BotPlanner, FindsTheOrderThatFitsAllThree) {
+    std::vector<std::string> pic = kTwoSlots;
+    pic[0][0] = '.';  // (7,0) isolated, so column 0 and row 7 cannot fill
+    const BoardModel board = ModelOf(BoardType::_88, pic);
+    const Piece bar5 = PieceOf({"#####"}), bar3 = PieceOf({"###"}), bar2 = PieceOf({"##"});
+    const TrayPiece tray[] = {{0, bar3}, {1, bar2}, {2, bar5}};
+
+    // The trap: the two short bars in different slots leave the long one nowhere to go.
+    BoardModel wrong = board;
+    wrong.Place(bar3, 3, 0);
+    wrong.Place(bar2, 5, 0);
+    ASSERT_FALSE(wrong.PlaceableSomewhere(bar5));
+
+    for (BotPlanner::Options options :
+         {BotPlanner::Options{}, BotPlanner::Options{.beamWidth = 4, .exhaustiveLeaves = 0}}) {
+        const TrayPlan plan = BotPlanner(options).Plan(board, tray, Goal({{ItemType::Star, 1}}));
+        ASSERT_EQ(plan.moves.size(), 3u);
+        EXPECT_FALSE(plan.fails);
+        Play(board, tray, plan);
+    }
+}
+
+TEST(BotPlanner, StopsAtTheWinAndReportsAHopelessTray) {
+    const BoardModel star = ModelOf(BoardType::_99, {"*#######."});
+    const TrayPiece dots[] = {{0, kDot}, {1, kDot}, {2, kDot}};
+    const TrayPlan win = BotPlanner().Plan(star, dots, Goal({{ItemType::Star, 1}}));
+    ASSERT_EQ(win.moves.size(), 1u);
+    EXPECT_TRUE(win.wins);
+    EXPECT_EQ(win.moves[0], (PlannedMove{0, 0, 8}));
+
+    // Two single cells free in each row and column: the dot fits and clears nothing, then nothing
+    // of the tray fits and the level fails.
+    BoardModel crowded = BoardModel::ForLayout(BoardType::_88);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            if ((r + c) % 4 != 0) crowded.Lay(r, c, ItemType::Normal);
+    const TrayPiece bars[] = {{0, kDot}, {1, PieceOf({"##"})}, {2, PieceOf({"##"})}};
+    const TrayPlan lost = BotPlanner().Plan(crowded, bars, Goal({{ItemType::Star, 1}}));
+    ASSERT_EQ(lost.moves.size(), 1u);
+    EXPECT_TRUE(lost.fails);
+
+    const TrayPiece none[] = {{0, PieceOf({"##"})}};
+    EXPECT_TRUE(BotPlanner().Plan(crowded, none, Goal({})).moves.empty());
+}
+
+}  // namespace
+}  // namespace qd
