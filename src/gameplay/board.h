@@ -15,10 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/game_loop.h"
-#include "app/types.h"
+#include "context/execution_order.h"
+#include "context/types.h"
 #include "data/map_file.h"
 #include "engine/components.h"
+#include "engine/scheduler.h"
 #include "gameplay/block.h"
 #include "gameplay/board_config.h"
 #include "gameplay/shape.h"
@@ -39,6 +40,8 @@ public:
 
     // The current context's board, or null before one was made.
     static Board* instance();
+    // The level intro's window, which every restart shows first (known by its layout).
+    static constexpr const char* kLevelIntroWindow = "UIPrefabs/Panel_GameStart/Panel_GameStart";
 
     // ---- grid and level start
     void StartLevel(int levelID);

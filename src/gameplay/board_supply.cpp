@@ -7,7 +7,7 @@
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/shape_mgr.h"
-#include "screens/panel_tutorial/tutorial_mgr.h"
+#include "gameplay/tutorial_mgr.h"
 
 namespace qd {
 

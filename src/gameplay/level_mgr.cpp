@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/game_manager.h"
+#include "context/game_flow.h"
 #include "data/excel_config.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -152,7 +152,8 @@ void LevelMgr::OnGainTarget(ItemType m_type, int number) {
         log::Debug("当前道具{}不是目标道具", Name(m_type));
     }
     Board* board = Board::instance();
-    if (CheckTargetFinished() && board && !board->GameFinished()) GameManager::Instance().OnGameFinish(true);
+    if (CheckTargetFinished() && board && !board->GameFinished())
+        if (IGameFlow* flow = GameFlow()) flow->OnGameFinish(true);
 }
 
 bool LevelMgr::CheckTargetFinished() const {

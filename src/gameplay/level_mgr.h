@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/context.h"
-#include "app/types.h"
+#include "context/context.h"
+#include "context/types.h"
 #include "data/config_tables.h"
 #include "gameplay/block.h"
 

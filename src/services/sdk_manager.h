@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/context.h"
+#include "context/context.h"
 #include "services/analytics_log.h"
 
 namespace qd {
