@@ -51,6 +51,6 @@ std::string_view UiPositionName(UiPosition p);
 enum class CommonTipType : int { None = 0, JustTip = 1, OutOfMoveTip = 2, FailTip = 3, SuccessTip = 4 };
 
 // The phase of the shape supply; a round is one tray.
-enum class RefreshShpeN : int { _SimpleShape = 0, _1 = 1, _15 = 2, _30 = 3 };
+enum class RefreshShpeN : int { SimpleShape = 0, _1 = 1, _15 = 2, _30 = 3 };
 
 }  // namespace qd

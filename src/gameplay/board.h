@@ -95,11 +95,14 @@ public:
     void GenerateShape(bool relieve, bool useProp, bool firstRound);
     void ReGenereShape(bool useProp);
     void GenerateShapeForRecord();
-    Shape* __GenerateShape(Node* target, const ShapeFile& file);
-    Shape* _GenerateShape(Node* target, const IntGrid& data);
+    // One shape in the tray slot node target: from a library file, or from a grid whose row 0 is
+    // the top row.
+    Shape* GenerateShape(Node* target, const ShapeFile& file);
+    Shape* GenerateShape(Node* target, const IntGrid& data);
     void GenerateShapeFile();
     void GenerateShapeForRelieve();
-    void _GenerateShapeForRelieve(bool forceMatch);
+    // One relief candidate; forceMatch puts the first simple shape in slot 2.
+    void GenerateShapeForRelieve(bool forceMatch);
     bool PreCheckShapeFileMatch() const;
     void GenerateShapeForTutorial(const GuideRuntimeData& guide);
     void GenerateShapeForDebug();
