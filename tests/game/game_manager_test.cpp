@@ -107,6 +107,9 @@ TEST(LevelFinish, TheClearingThatWinsPaysIntoTheFinishedLevel) {
     EXPECT_EQ(GameManager::Instance().OneLevelGetCoin, 0) << "and nothing leaks into the next level";
 }
 
+// The board shows the intro by its layout path, without knowing the screen.
+static_assert(std::string_view(Board::kLevelIntroWindow) == Panel_GameStart::kResPath);
+
 TEST(LevelIntro, ClosesAfterOnePointSevenSecondsAndRaisesItsEventsInOrder) {
     test::GameHarness game;
     std::vector<std::string> events;
@@ -179,6 +182,24 @@ TEST(GameManager, CoinNeedLabels) {
     EXPECT_EQ(GameManager::ParseAdNeedType(AdNeedType::resurrection), "prop4");
     EXPECT_EQ(GameManager::ParseAdNeedType(AdNeedType::resurrection_gold), "prop5");
     EXPECT_EQ(GameManager::ParseAdNeedType(static_cast<AdNeedType>(42)), "prop1");
+}
+
+TEST(GameManager, IsTheContextsGameFlowUntilItGoesAndTakesItsPauseAndQuitHooksAlong) {
+    test::GameHarness game;
+    Engine& e = game.engine();
+    GameManager& gm = GameManager::Instance();
+    EXPECT_EQ(GameFlow(), static_cast<IGameFlow*>(&gm));
+    const size_t pauses = e.onApplicationPause.size();
+    const size_t quits = e.onApplicationQuit.size();
+    ASSERT_GE(pauses, 1u);
+    ASSERT_GE(quits, 1u);
+    gm.node()->Destroy();
+    game.Step();
+    EXPECT_EQ(GameFlow(), nullptr);
+    EXPECT_EQ(e.onApplicationPause.size(), pauses - 1);
+    EXPECT_EQ(e.onApplicationQuit.size(), quits - 1);
+    game.h().loop().Pause();  // nothing may reach the destroyed manager
+    game.h().loop().Quit();
 }
 
 }  // namespace
