@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "app/context.h"
+#include "context/context.h"
 #include "data/map_file_mgr.h"
 
 namespace {

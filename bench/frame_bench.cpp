@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
-#include "app/context.h"
-#include "app/game_loop.h"
+#include "context/context.h"
+#include "game/game_loop.h"
 #include "engine/components.h"
 #include "platform/headless/headless_platform.h"
 

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "app/context.h"
-#include "app/game_loop.h"
-#include "app/game_manager.h"
-#include "app/game_start.h"
+#include "context/context.h"
+#include "game/game_loop.h"
+#include "game/game_manager.h"
+#include "game/game_start.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
 #include "platform/headless/headless_platform.h"

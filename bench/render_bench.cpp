@@ -9,8 +9,8 @@
 #include <optional>
 #include <unistd.h>
 
-#include "app/context.h"
-#include "app/game_loop.h"
+#include "context/context.h"
+#include "game/game_loop.h"
 #include "engine/log.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_sprites.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
-#include "app/game_loop.h"
-#include "app/script_runner.h"
-#include "app/state_dump.h"
+#include "context/context.h"
+#include "game/game_loop.h"
+#include "game/script_runner.h"
+#include "game/state_dump.h"
 #include "data/localization.h"
 #include "engine/log.h"
 #include "engine/quit_signal.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "app/context.h"
+#include "context/context.h"
 #include "data/config_tables.h"
 #include "engine/scheduler.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
-#include "app/event.h"
+#include "context/context.h"
+#include "context/event.h"
 #include "engine/components.h"
 
 namespace qd {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/context.h"
+#include "context/context.h"
 #include "data/map_file.h"
 #include "engine/scheduler.h"
 

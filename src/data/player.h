@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/types.h"
+#include "context/types.h"
 #include "data/map_file.h"
 
 namespace qd {

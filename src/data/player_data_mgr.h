@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
-#include "data/local_clock.h"
+#include "context/context.h"
+#include "context/local_clock.h"
 #include "data/player.h"
 
 namespace qd {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/types.h"
+#include "context/types.h"
 #include "engine/components.h"
 #include "engine/node.h"
 

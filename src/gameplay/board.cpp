@@ -4,8 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "app/context.h"
-#include "app/game_response.h"
+#include "context/context.h"
+#include "context/game_response.h"
 #include "data/map_file_mgr.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
@@ -14,8 +14,7 @@
 #include "framework/resources/resource_manager.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/level_mgr.h"
-#include "screens/panel_tutorial/tutorial_mgr.h"
-#include "screens/panel_game_start/panel_game_start.h"
+#include "gameplay/tutorial_mgr.h"
 
 namespace qd {
 
@@ -231,7 +230,7 @@ void Board::StartLevel(int levelID) {
 }
 
 void Board::ReStart() {
-    UIManager::Instance().ShowWindow<Panel_GameStart>();
+    UIManager::Instance().ShowWindow(kLevelIntroWindow);
     Player& record = PlayerDataMgr::Instance().UserData();
     record.levelID = currentLevelID;
     LevelMgr& levels = LevelMgr::Instance();

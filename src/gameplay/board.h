@@ -15,10 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/game_loop.h"
-#include "app/types.h"
+#include "context/execution_order.h"
+#include "context/types.h"
 #include "data/map_file.h"
 #include "engine/components.h"
+#include "engine/scheduler.h"
 #include "gameplay/block.h"
 #include "gameplay/board_config.h"
 #include "gameplay/shape.h"
@@ -39,6 +40,8 @@ public:
 
     // The current context's board, or null before one was made.
     static Board* instance();
+    // The level intro's window, which every restart shows first (known by its layout).
+    static constexpr const char* kLevelIntroWindow = "UIPrefabs/Panel_GameStart/Panel_GameStart";
 
     // ---- grid and level start
     void StartLevel(int levelID);
@@ -94,11 +97,14 @@ public:
     void GenerateShape(bool relieve, bool useProp, bool firstRound);
     void ReGenereShape(bool useProp);
     void GenerateShapeForRecord();
-    Shape* __GenerateShape(Node* target, const ShapeFile& file);
-    Shape* _GenerateShape(Node* target, const IntGrid& data);
+    // One shape in the tray slot node target: from a library file, or from a grid whose row 0 is
+    // the top row.
+    Shape* GenerateShape(Node* target, const ShapeFile& file);
+    Shape* GenerateShape(Node* target, const IntGrid& data);
     void GenerateShapeFile();
     void GenerateShapeForRelieve();
-    void _GenerateShapeForRelieve(bool forceMatch);
+    // One relief candidate; forceMatch puts the first simple shape in slot 2.
+    void GenerateShapeForRelieve(bool forceMatch);
     bool PreCheckShapeFileMatch() const;
     void GenerateShapeForTutorial(const GuideRuntimeData& guide);
     void GenerateShapeForDebug();

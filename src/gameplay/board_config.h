@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/types.h"
+#include "context/types.h"
 #include "engine/math.h"
 
 namespace qd {

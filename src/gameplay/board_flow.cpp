@@ -1,11 +1,11 @@
 // What follows a placement (clearing, bombs, colours, the tray refill, the failure check), the
 // move-availability check with its dimming, the next level and the revival.
-#include "app/game_manager.h"
+#include "context/game_flow.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
-#include "screens/panel_tutorial/tutorial_mgr.h"
+#include "gameplay/tutorial_mgr.h"
 
 namespace qd {
 
@@ -26,7 +26,7 @@ Task ConsumeShapeSequence(Board* board) {
     }
     if (!board->PreCheckShapeMatch() && !board->gameFinished) {
         log::Error("Fail!!!!!!!!!!!!!!!!!!!!!!");
-        GameManager::Instance().OnGameFinish(false);
+        if (IGameFlow* flow = GameFlow()) flow->OnGameFinish(false);
     }
 }
 }  // namespace
@@ -67,7 +67,7 @@ void Board::NextLevel() {
     }
     log::Info("关卡到底了");
     currentLevelID = 1;
-    GameManager::Instance().BackHome();
+    if (IGameFlow* flow = GameFlow()) flow->BackHome();
 }
 
 void Board::ContinueLevel() {

@@ -4,7 +4,7 @@
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
-#include "screens/panel_tutorial/tutorial_mgr.h"
+#include "gameplay/tutorial_mgr.h"
 
 namespace qd {
 

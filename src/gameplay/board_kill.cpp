@@ -2,8 +2,8 @@
 // squares; removing or peeling blocks; coins; the hammer and bomb blasts.
 #include <algorithm>
 
-#include "app/game_manager.h"
-#include "app/game_response.h"
+#include "context/game_flow.h"
+#include "context/game_response.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "framework/resources/sound_manager.h"
@@ -166,7 +166,9 @@ void Board::KillBlock(const BlockPtr& mapBlock, bool removeAllIce) {
 
 int Board::CoinsFor(int goldN) { return goldN * (goldN + 1) / 2; }
 
-void Board::BookCoins(int goldN) { GameManager::Instance().OneLevelGetCoin += CoinsFor(goldN); }
+void Board::BookCoins(int goldN) {
+    if (IGameFlow* flow = GameFlow()) flow->BookCoinsEarned(CoinsFor(goldN));
+}
 
 void Board::CalculateCoin(int goldN, Vec3 coinPosition) {
     if (goldN * (goldN + 1) >= 2) GameResponse::Instance().OnMoveCoinToTargetPos.Raise(CoinsFor(goldN), coinPosition);

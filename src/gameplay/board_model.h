@@ -25,7 +25,7 @@
 #include <optional>
 #include <span>
 
-#include "app/types.h"
+#include "context/types.h"
 #include "data/map_file.h"
 
 namespace qd {

@@ -7,7 +7,7 @@
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/shape_mgr.h"
-#include "screens/panel_tutorial/tutorial_mgr.h"
+#include "gameplay/tutorial_mgr.h"
 
 namespace qd {
 
@@ -35,7 +35,7 @@ void Board::GenerateShapeFile() {
     m_readyFreeShapes.push_back(third);
 }
 
-void Board::_GenerateShapeForRelieve(bool forceMatch) {
+void Board::GenerateShapeForRelieve(bool forceMatch) {
     m_readyFreeShapes.clear();
     ShapeMgr& shapes = ShapeMgr::Instance();
     const ShapeFile* picks[3] = {shapes.RanSimple(), shapes.RanSimple(),
@@ -46,10 +46,10 @@ void Board::_GenerateShapeForRelieve(bool forceMatch) {
 
 void Board::GenerateShapeForRelieve() {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        _GenerateShapeForRelieve(false);
+        GenerateShapeForRelieve(false);
         if (PreCheckShapeFileMatch()) return;
     }
-    _GenerateShapeForRelieve(true);
+    GenerateShapeForRelieve(true);
 }
 
 bool Board::PreCheckShapeFileMatch() const {
@@ -102,7 +102,7 @@ void Board::GenerateShape(bool relieve, bool useProp, bool firstRound) {
     m_freeShapes.clear();
     for (size_t i = 0; i < 3 && i < m_readyFreeShapes.size() && i < shapeContaints.size(); ++i) {
         if (!shapeContaints[i]) continue;
-        Shape* s = __GenerateShape(shapeContaints[i], *m_readyFreeShapes[i]);
+        Shape* s = GenerateShape(shapeContaints[i], *m_readyFreeShapes[i]);
         s->posIndex = static_cast<int>(i);
         m_freeShapes.emplace_back(s);
     }
@@ -166,7 +166,7 @@ void Board::GenerateShapeForRecord() {
         const ShapeFile* library = MapFileMgr<ShapeFile>::Instance().GetFile(file.levelID);
         const ShapeFile& source = library ? *library : file;
         m_readyFreeShapes.push_back(&source);
-        Shape* s = __GenerateShape(shapeContaints[static_cast<size_t>(*slot)], source);
+        Shape* s = GenerateShape(shapeContaints[static_cast<size_t>(*slot)], source);
         s->posIndex = *slot;
         m_freeShapes.emplace_back(s);
         if (!file.mapAttribute) continue;
@@ -187,13 +187,13 @@ void Board::GenerateShapeForRecord() {
     levels.CalculateRefreshItemRoundInfo();
 }
 
-Shape* Board::__GenerateShape(Node* target, const ShapeFile& file) {
-    Shape* s = _GenerateShape(target, file.getRunTimeMap());
+Shape* Board::GenerateShape(Node* target, const ShapeFile& file) {
+    Shape* s = GenerateShape(target, file.getRunTimeMap());
     s->m_shapeFile = &file;
     return s;
 }
 
-Shape* Board::_GenerateShape(Node* target, const IntGrid& data) {
+Shape* Board::GenerateShape(Node* target, const IntGrid& data) {
     Engine& e = Engine::Current();
     Node* n = e.scene.CreateNode("freeShape", target);
     n->SetLocalPosition({0, 0, 0});

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/game_manager.h"
+#include "context/game_flow.h"
 #include "data/excel_config.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -108,14 +108,14 @@ void LevelMgr::LoadLevelTarget(int levelID) {
     if (it == currentLevelData.end()) return;
     for (auto& [type, count] : it->second.m_levelTargets) {
         fixedLevelTarget[type] = count;
-        _SetRunTimeTarget(type, 0);
+        SetRunTimeTargetKey(type, 0);
     }
     colorSorts = it->second.colSorts;
 }
 
 // ---- tallies and targets
 
-void LevelMgr::_SetRunTimeTarget(ItemType m_type, int number) {
+void LevelMgr::SetRunTimeTargetKey(ItemType m_type, int number) {
     int& tally = runtimeLevelTarget[TallyKey(m_type)];
     tally += number;
     if (tally < 0) log::Error("场上道具{}不能再减了,规则出现问题", tally);
@@ -123,11 +123,11 @@ void LevelMgr::_SetRunTimeTarget(ItemType m_type, int number) {
 
 void LevelMgr::SetRunTimeTarget(ItemType m_type, int number) {
     if (IsIceType(m_type) && number >= 1) {
-        _SetRunTimeTarget(ItemType::NormalIce2, number);
-        _SetRunTimeTarget(ForceRemoveIce(m_type), number);
+        SetRunTimeTargetKey(ItemType::NormalIce2, number);
+        SetRunTimeTargetKey(ForceRemoveIce(m_type), number);
         return;
     }
-    _SetRunTimeTarget(m_type, number);
+    SetRunTimeTargetKey(m_type, number);
 }
 
 bool LevelMgr::TryGetCorrectTarget(ItemType m_type, ItemType& targetType) {
@@ -152,7 +152,8 @@ void LevelMgr::OnGainTarget(ItemType m_type, int number) {
         log::Debug("当前道具{}不是目标道具", Name(m_type));
     }
     Board* board = Board::instance();
-    if (CheckTargetFinished() && board && !board->GameFinished()) GameManager::Instance().OnGameFinish(true);
+    if (CheckTargetFinished() && board && !board->GameFinished())
+        if (IGameFlow* flow = GameFlow()) flow->OnGameFinish(true);
 }
 
 bool LevelMgr::CheckTargetFinished() const {
@@ -386,7 +387,7 @@ bool LevelMgr::RanGenerateBoomInMap() {
     const BlockPtr b = generateBooms[static_cast<size_t>(Engine::Current().random.Range(0, static_cast<int>(generateBooms.size())))];
     b->SwitchItem(board->itemConfig.GetSprite(ItemType::Boom), ItemType::Boom);
     SetRunTimeBoom(b);
-    _SetRunTimeTarget(ItemType::Boom, 1);
+    SetRunTimeTargetKey(ItemType::Boom, 1);
     return true;
 }
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/context.h"
-#include "app/types.h"
+#include "context/context.h"
+#include "context/types.h"
 #include "data/config_tables.h"
 #include "gameplay/block.h"
 
@@ -83,7 +83,8 @@ public:
 
     // ---- tallies and targets
     void SetRunTimeTarget(ItemType m_type, int number);
-    void _SetRunTimeTarget(ItemType m_type, int number);
+    // Adds number to the tally of m_type's target key alone (no ice split).
+    void SetRunTimeTargetKey(ItemType m_type, int number);
     bool TryGetCorrectTarget(ItemType m_type, ItemType& targetType);
     void OnGainTarget(ItemType m_type, int number);
     bool CheckTargetFinished() const;
@@ -121,7 +122,7 @@ public:
     bool CheckRereshItemCondition();
 
     // ---- state, readable for tests and the state dump
-    RefreshShpeN curRefreshShapeType = RefreshShpeN::_SimpleShape;
+    RefreshShpeN curRefreshShapeType = RefreshShpeN::SimpleShape;
     int currentLevelID = 0;
     int currentRound = 0;
     int matchRefreshItemRound = 0;

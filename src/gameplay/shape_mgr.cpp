@@ -22,7 +22,7 @@ constexpr RefreshShpeN kPhases[] = {RefreshShpeN::_1, RefreshShpeN::_15, Refresh
 }  // namespace
 
 ShapeMgr::ShapeMgr() {
-    for (RefreshShpeN t : {RefreshShpeN::_SimpleShape, RefreshShpeN::_1, RefreshShpeN::_15, RefreshShpeN::_30})
+    for (RefreshShpeN t : {RefreshShpeN::SimpleShape, RefreshShpeN::_1, RefreshShpeN::_15, RefreshShpeN::_30})
         allShapeRate[t];
     auto& library = MapFileMgr<ShapeFile>::Instance().allLevelFile;
     allLevelFile = &library;
@@ -38,7 +38,7 @@ ShapeMgr::ShapeMgr() {
             log::Error("ShapeMgr: simple shape \"{}\" is not a loaded shape file", piece);
             continue;
         }
-        allShapeRate[RefreshShpeN::_SimpleShape].push_back(&it->second);
+        allShapeRate[RefreshShpeN::SimpleShape].push_back(&it->second);
     }
     for (auto& [key, file] : library) {
         auto id = ParseDecimalInt(key);
@@ -59,7 +59,7 @@ const ShapeFile* ShapeMgr::Ran(RefreshShpeN refreshType, float k) {
     const auto& list = allShapeRate[refreshType];
     const int r = Engine::Current().random.Range(1, 10001);
     float sum = 0;
-    if (refreshType != RefreshShpeN::_SimpleShape)
+    if (refreshType != RefreshShpeN::SimpleShape)
         for (const ShapeFile* f : list) {
             sum += WeightOf(*f, refreshType) * k;
             if (sum >= static_cast<float>(r)) return f;
@@ -69,13 +69,13 @@ const ShapeFile* ShapeMgr::Ran(RefreshShpeN refreshType, float k) {
 }
 
 const ShapeFile* ShapeMgr::RanSimple() {
-    const auto& list = allShapeRate[RefreshShpeN::_SimpleShape];
+    const auto& list = allShapeRate[RefreshShpeN::SimpleShape];
     if (list.empty()) return nullptr;
     return list[static_cast<size_t>(Engine::Current().random.Range(0, static_cast<int>(list.size())))];
 }
 
 const ShapeFile* ShapeMgr::GetOneSimple() const {
-    const auto& list = allShapeRate.at(RefreshShpeN::_SimpleShape);
+    const auto& list = allShapeRate.at(RefreshShpeN::SimpleShape);
     return list.empty() ? nullptr : list.front();
 }
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "app/context.h"
-#include "app/types.h"
+#include "context/context.h"
+#include "context/types.h"
 #include "data/map_file.h"
 
 namespace qd {

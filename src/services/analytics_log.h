@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/context.h"
+#include "context/context.h"
 
 namespace qd {
 

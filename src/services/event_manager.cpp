@@ -1,6 +1,6 @@
 #include "services/event_manager.h"
 
-#include "app/game_manager.h"
+#include "context/game_flow.h"
 #include "data/player_data_mgr.h"
 #include "engine/log.h"
 
@@ -9,9 +9,9 @@ namespace qd {
 namespace {
 // The "s_stage" of the video events: the record's level while a level runs, else "0".
 std::string VideoStage() {
-    GameManager* gm = GameManager::InstanceNotAutoCreate();
+    IGameFlow* flow = GameFlow();
     PlayerDataMgr* data = PlayerDataMgr::InstanceNotAutoCreate();
-    if (gm && data && gm->IsRunningLevel()) return std::to_string(data->UserData().levelID);
+    if (flow && data && flow->IsRunningLevel()) return std::to_string(data->UserData().levelID);
     return "0";
 }
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/context.h"
+#include "context/context.h"
 #include "data/excel_config.h"
 #include "data/localization.h"
 #include "support/files.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/context.h"
+#include "context/context.h"
 #include "data/map_file_mgr.h"
 #include "support/files.h"
 

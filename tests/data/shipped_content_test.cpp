@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "app/context.h"
-#include "app/types.h"
+#include "context/context.h"
+#include "context/types.h"
 #include "data/excel_config.h"
 #include "data/localization.h"
 #include "data/map_file_mgr.h"

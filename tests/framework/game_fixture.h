@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/context.h"
-#include "app/game_loop.h"
+#include "context/context.h"
+#include "game/game_loop.h"
 #include "platform/headless/headless_platform.h"
 
 namespace qd::testing {

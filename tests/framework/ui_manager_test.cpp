@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/log.h"
+#include "engine/prefab.h"
 #include "platform/headless/headless_audio.h"
 #include "support/harness.h"
 
@@ -224,6 +225,45 @@ TEST_F(WindowsTest, AMissingWindowResourceIsLoggedAndShowReturnsNone) {
     EXPECT_TRUE(capture.Contains("CreateWindow() failed! window ="));
     EXPECT_TRUE(capture.Contains("UIPrefabs/Nowhere/Nowhere"));
     EXPECT_FALSE(ui().IsWindowShown<Panel_Missing>());
+}
+
+// A window known only by its layout, as the layers below the screens know one.
+struct Panel_Named : TestWindow<Panel_Named> {
+    static constexpr const char* kName = "Panel_Named";
+    static constexpr const char* kResPath = "UIPrefabs/Panel_Named/Panel_Named";
+    static constexpr UIWindowType kType = UIWindowType::Normal;
+    static constexpr UIWindowBgMaskMode kMask = UIWindowBgMaskMode::None;
+};
+
+TEST_F(WindowsTest, ALayoutPathReachesTheWindowItsClassShows) {
+    auto* coin = ui().ShowWindow<Panel_Coin>();
+    ASSERT_NE(coin, nullptr);
+    EXPECT_EQ(ui().ShowWindow(Panel_Coin::kResPath), coin) << "already shown: the same window";
+    ui().HideWindow(Panel_Coin::kResPath, false);
+    EXPECT_FALSE(ui().IsWindowShown<Panel_Coin>());
+    EXPECT_EQ(ui().ShowWindow(Panel_Coin::kResPath), coin) << "made once, shown again";
+    EXPECT_TRUE(ui().IsWindowShown<Panel_Coin>());
+
+    // Not made yet: the path makes it with the window class that its layout names.
+    RegisterComponentType<Panel_Named>("Panel_Named");
+    std::string named = Layout("Panel_Named");
+    named.insert(named.find(R"({"type": "Canvas")"), R"({"type": "Panel_Named"}, )");
+    dir.Write("UIPrefabs/Panel_Named/Panel_Named.json", named);
+    BaseWindow* byPath = ui().ShowWindow(Panel_Named::kResPath);
+    ASSERT_NE(byPath, nullptr);
+    EXPECT_STREQ(byPath->TypeName(), "Panel_Named");
+    EXPECT_TRUE(ui().IsWindowShown<Panel_Named>());
+    EXPECT_EQ(ui().ShowWindow<Panel_Named>(), byPath);
+}
+
+TEST_F(WindowsTest, ALayoutThatNamesNoWindowClassIsLoggedAndLeavesNothing) {
+    log::Capture capture;
+    EXPECT_EQ(ui().ShowWindow(Panel_Skin::kResPath), nullptr);
+    EXPECT_TRUE(capture.Contains("names no window class"));
+    EXPECT_FALSE(ui().IsWindowShown<Panel_Skin>());
+    h->Step();
+    EXPECT_EQ(h->scene().root().Find("Panel_Skin(Clone)"), nullptr) << "the copy of the layout is gone";
+    EXPECT_NE(ui().ShowWindow<Panel_Skin>(), nullptr) << "the class still makes its window";
 }
 
 TEST(UIWindowContextData, MissingAndEmptyKeysReadAsNone) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
-#include "app/game_manager.h"
+#include "context/context.h"
+#include "game/game_manager.h"
 #include "data/config_tables.h"
 #include "gameplay/board.h"
 #include "support/game_harness.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_response.h"
+#include "context/game_response.h"
 #include "engine/log.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/gameplay_fixture.h"

@@ -1,7 +1,7 @@
 // Placing pieces with real pointer events on the shipped levels.
 #include <gtest/gtest.h>
 
-#include "app/game_manager.h"
+#include "game/game_manager.h"
 #include "framework/resources/sound_manager.h"
 #include "gameplay/board.h"
 #include "support/game_harness.h"

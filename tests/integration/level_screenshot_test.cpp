@@ -3,8 +3,8 @@
 // "level_with_tray.png" in the test's working folder for a look.
 #include <gtest/gtest.h>
 
-#include "app/game_manager.h"
-#include "app/game_start.h"
+#include "game/game_manager.h"
+#include "game/game_start.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
 #include "integration/sdl_fixture.h"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "app/context.h"
-#include "app/game_loop.h"
+#include "context/context.h"
+#include "game/game_loop.h"
 #include "framework/game_fixture.h"
 #include "platform/sdl/sdl_platform.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/game_manager.h"
+#include "game/game_manager.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/pointer_driver.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/game_start.h"
+#include "game/game_start.h"
 #include "support/harness.h"
 
 namespace qd {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/context.h"
-#include "app/game_loop.h"
+#include "context/context.h"
+#include "game/game_loop.h"
 #include "platform/headless/headless_platform.h"
 
 namespace qd::test {

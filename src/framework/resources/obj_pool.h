@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "context/context.h"
 
 namespace qd {
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/context.h"
+#include "context/context.h"
 #include "engine/assets.h"
 #include "engine/scheduler.h"
 #include "framework/resources/audio_source.h"

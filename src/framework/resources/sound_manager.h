@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
-#include "app/event.h"
+#include "context/context.h"
+#include "context/event.h"
 #include "engine/math.h"
 #include "framework/resources/audio_source.h"
 

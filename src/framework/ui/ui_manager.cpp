@@ -53,6 +53,11 @@ BaseWindow* BaseUIManagerCore::CreateWindow(WindowId id, const char* className, 
     // Made active, so its own canvases count in the depth of the show that made it.
     Node* n = Engine::Current().Instantiate(*templ);
     BaseWindow* w = attach(n);
+    if (!w) {
+        log::Error("UIManager: the layout \"{}\" names no window class", resPath);
+        n->Destroy();
+        return nullptr;
+    }
     InitWindow(w, id, /*keepPosition=*/false);
     return w;
 }

@@ -3,19 +3,22 @@
 // back key to the top window, and passes a bag into each show and hide.
 //
 // A window class W derives from BaseWindow and declares its resource path as
-// `static constexpr const char* kResPath = "UIPrefabs/Panel_Coin/Panel_Coin";`.
+// `static constexpr const char* kResPath = "UIPrefabs/Panel_Coin/Panel_Coin";`. A window is known
+// by that path, so code below the screens can show and hide one by its path alone.
 // Bags are borrowed for the duration of the call; a window keeps what it needs of one.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
-#include "app/context.h"
-#include "app/event.h"
-#include "app/game_loop.h"
+#include "context/context.h"
+#include "context/event.h"
+#include "context/execution_order.h"
 #include "framework/ui/base_window.h"
 
 namespace qd {
@@ -29,8 +32,9 @@ struct WindowRootInfo {
 class BaseUIManagerCore {
 public:
     using WindowId = size_t;
+    static WindowId WindowIdOf(std::string_view resPath) { return std::hash<std::string_view>{}(resPath); }
     template <class W>
-    static WindowId GenerateWindowId() { return typeid(W).hash_code(); }
+    static WindowId GenerateWindowId() { return WindowIdOf(W::kResPath); }
 
     BaseWindow* Base_ShowWindow(WindowId id, const char* className, const char* resPath,
                                 const std::function<BaseWindow*(Node*)>& attach, bool animate,
@@ -91,6 +95,15 @@ public:
     void HideWindow(BaseWindow* window, bool animate, const UIWindowContextData* hideData) {
         if (window) Base_HideWindow(IdOf(window), animate, nullptr, hideData);
     }
+    // The window of the layout at resPath, as ShowWindow<W> and HideWindow<W> would show and hide
+    // it; a window made here takes the window class that its layout names.
+    BaseWindow* ShowWindow(std::string_view resPath, const UIWindowContextData* showData = nullptr) {
+        const std::string path(resPath);
+        return Base_ShowWindow(WindowIdOf(path), path.c_str(), path.c_str(), AttachNamed, true, nullptr, showData);
+    }
+    void HideWindow(std::string_view resPath, bool animate = true, const UIWindowContextData* hideData = nullptr) {
+        Base_HideWindow(WindowIdOf(resPath), animate, nullptr, hideData);
+    }
     template <class W>
     W* GetWindow(bool = false, bool = false) const {
         return static_cast<W*>(FindWindow(GenerateWindowId<W>()));
@@ -107,6 +120,7 @@ private:
     static BaseWindow* Attach(Node* n) {
         return n->GetOrAddComponent<W>();
     }
+    static BaseWindow* AttachNamed(Node* n) { return n->GetComponent<BaseWindow>(); }
 };
 
 class UIManager : public BaseUIManager<UIManager> {

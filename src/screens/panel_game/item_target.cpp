@@ -1,6 +1,6 @@
 #include "screens/panel_game/item_target.h"
 
-#include "app/game_response.h"
+#include "context/game_response.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/log.h"

@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "app/types.h"
+#include "context/types.h"
 #include "engine/components.h"
-#include "screens/panel_skin/iskin.h"
+#include "context/iskin.h"
 
 namespace qd {
 

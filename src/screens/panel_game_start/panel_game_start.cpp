@@ -1,6 +1,6 @@
 #include "screens/panel_game_start/panel_game_start.h"
 
-#include "app/game_response.h"
+#include "context/game_response.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefab.h"

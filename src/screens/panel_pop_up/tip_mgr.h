@@ -1,7 +1,7 @@
 // The openers of the two pop-ups: each shows its window with a bag naming the pop-up kind.
 #pragma once
 
-#include "app/types.h"
+#include "context/types.h"
 
 namespace qd {
 

@@ -1,7 +1,7 @@
 #include "screens/panel_skin/skin_mgr.h"
 
-#include "app/game_manager.h"
-#include "app/game_response.h"
+#include "context/game_flow.h"
+#include "context/game_response.h"
 #include "engine/components.h"
 
 namespace qd {
@@ -18,7 +18,7 @@ void SkinMgr::OnInit() {
 void SkinMgr::ChangeSkin(int skinID) {
     for (size_t i = 0; i < items_.size(); ++i)
         if (nodes_[i]) items_[i]->ChangeSkin(skinID);
-    GameManager::Instance().ChangeSkin(skinID);
+    if (IGameFlow* flow = GameFlow()) flow->ChangeSkin(skinID);
 }
 
 }  // namespace qd

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "app/context.h"
+#include "context/context.h"
 #include "engine/node.h"
-#include "screens/panel_skin/iskin.h"
+#include "context/iskin.h"
 
 namespace qd {
 

@@ -1,0 +1,47 @@
+#include "context/settings.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace qd {
+
+const nlohmann::json& Settings::All() {
+    if (!loaded_) {
+        loaded_ = true;
+        if (auto text = Engine::Current().assets.Text("settings")) {
+            auto parsed = nlohmann::json::parse(*text, nullptr, false);
+            if (parsed.is_object())
+                doc_ = std::move(parsed);
+            else
+                log::Error("settings.json is not a JSON object; using defaults");
+        }
+    }
+    return doc_;
+}
+
+const nlohmann::json* Settings::Lookup(const std::string& key) {
+    const nlohmann::json* cur = &All();
+    size_t start = 0;
+    while (start <= key.size()) {
+        size_t dot = key.find('.', start);
+        if (dot == std::string::npos) dot = key.size();
+        if (!cur->is_object()) return nullptr;
+        auto it = cur->find(key.substr(start, dot - start));
+        if (it == cur->end()) return nullptr;
+        cur = &*it;
+        start = dot + 1;
+    }
+    return cur;
+}
+
+std::string Settings::GetString(const std::string& key, const std::string& fallback) {
+    const nlohmann::json* v = Lookup(key);
+    return v && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+bool Settings::GetBool(const std::string& key, bool fallback) {
+    const nlohmann::json* v = Lookup(key);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+}  // namespace qd

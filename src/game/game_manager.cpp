@@ -1,0 +1,305 @@
+#include "game/game_manager.h"
+
+#include <charconv>
+
+#include "context/game_tool.h"
+#include "data/player_data_mgr.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "framework/resources/sound_manager.h"
+#include "framework/ui/ui_manager.h"
+#include "gameplay/board.h"
+#include "gameplay/eff_fly_mgr.h"
+#include "gameplay/level_mgr.h"
+#include "screens/panel_coin/panel_coin.h"
+#include "screens/panel_game/panel_game.h"
+#include "screens/panel_pop_up/tip_mgr.h"
+#include "screens/panel_setting/panel_setting.h"
+#include "screens/panel_start/panel_start.h"
+#include "gameplay/tutorial_mgr.h"
+#include "screens/save_failed_notice/save_failed_notice.h"
+#include "services/event_manager.h"
+#include "services/network_utils.h"
+
+namespace qd {
+
+namespace {
+Player& Record() { return PlayerDataMgr::Instance().UserData(); }
+float Now() { return static_cast<float>(Engine::Current().clock.time()); }
+
+// A stored "unix" text as a number; an unreadable text counts as 0 (never).
+int64_t ParseUnix(const std::string& text) {
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size()) return 0;
+    return v;
+}
+}  // namespace
+
+// The entry of the app's pause and quit lists: a type of its own, so the manager finds its
+// entries again to take them out.
+struct LifecycleHook {
+    GameManager* flow;
+    void operator()(bool paused) const { flow->OnApplicationPause(paused); }
+    void operator()() const { flow->OnApplicationQuit(); }
+};
+
+GameManager::GameManager() {
+    if (GameContext* c = GameContext::CurrentOrNull(); c && !c->gameFlow()) c->SetGameFlow(this);
+}
+
+GameManager::~GameManager() { Unhook(); }
+
+void GameManager::OnInit() {
+    ScreenAdapter();
+    InitSoundSetting();
+    Engine& e = Engine::Current();
+    reportTimer_ = e.scheduler.Every(60.0, [] { NetworkUtils::ReportNetState(); }, TimeDomain::Real);
+    e.onApplicationPause.push_back(LifecycleHook{this});
+    e.onApplicationQuit.push_back(LifecycleHook{this});
+}
+
+void GameManager::OnDestroy() {
+    Unhook();
+    SceneSingleton<GameManager>::OnDestroy();
+}
+
+void GameManager::Unhook() {
+    if (GameContext* c = GameContext::CurrentOrNull(); c && c->gameFlow() == this) c->SetGameFlow(nullptr);
+    Engine* e = Engine::CurrentOrNull();
+    if (!e) return;
+    e->scheduler.Cancel(reportTimer_);
+    reportTimer_ = 0;
+    const auto mine = [this](const auto& fn) {
+        const LifecycleHook* h = fn.template target<LifecycleHook>();
+        return h && h->flow == this;
+    };
+    std::erase_if(e->onApplicationPause, mine);
+    std::erase_if(e->onApplicationQuit, mine);
+}
+
+void GameManager::StartLevel(int levelID) {
+    isRunningLevel = true;
+    BeginLevelTick = Now();
+    Board* board = Board::instance();
+    if (!board) {
+        log::Error("GameManager: no board to start level {}", levelID);
+        return;
+    }
+    board->node()->SetActive(true);
+    board->StartLevel(levelID);
+    UIManager::Instance().ShowWindow<Panel_Game>();
+}
+
+void GameManager::RestartGame() {
+    isRunningLevel = true;
+    Record().m_levelFile.reset();
+    if (Board* board = Board::instance()) board->ReStart();
+    BeginLevelTick = Now();
+    EventManager::RePlayClick(std::to_string(Record().levelID));
+}
+
+void GameManager::NextLevel() {
+    isRunningLevel = true;
+    BeginLevelTick = Now();
+    if (Board* board = Board::instance()) board->NextLevel();
+}
+
+void GameManager::ContinueLevel() {
+    BeginLevelTick = Now();
+    isRunningLevel = true;
+    if (Board* board = Board::instance()) board->ContinueLevel();
+}
+
+void GameManager::ReGenereShape() {
+    if (Board* board = Board::instance()) board->ReGenereShape(true);
+}
+
+bool GameManager::HammerBlocks(Vec3 worldPos) {
+    Board* board = Board::instance();
+    return board && board->HammerBlocks(worldPos);
+}
+
+void GameManager::TryShowHammerBlocks(Vec3 worldPos) {
+    if (Board* board = Board::instance()) {
+        board->ResetPreview();
+        board->TryShowHammerBlocks(worldPos);
+    }
+}
+
+void GameManager::ResetPreview() {
+    if (Board* board = Board::instance()) board->ResetPreview();
+}
+
+void GameManager::OnGameFinish(bool success) {
+    Player& record = Record();
+    record.m_levelFile.reset();
+    isRunningLevel = false;
+    const float elapsed = Now() - BeginLevelTick;
+    if (elapsed > 0) OneLevelUseTime = static_cast<int>(elapsed);
+    EventManager::StageFinish(std::to_string(record.levelID), OneLevelUseTime, success ? 1 : 0, OneLevelGetCoin,
+                              OneLevelUseCoin, record.coin);
+    ResetOneLevelRecord();
+    if (Board* board = Board::instance()) board->OnGameFinished();
+    if (success && record.passLevel < record.levelID) record.passLevel = record.levelID;
+    Engine::Current().scheduler.After(1.5, [success] {
+        UIManager& ui = UIManager::Instance();
+        ui.HideWindow<Panel_Coin>(true);
+        ui.HideWindow<Panel_Setting>(true);
+        if (success) {
+            GameOverTipMgr::ShowTip(CommonTipType::SuccessTip);
+            SoundManager::Instance().PlaySound2D("GameOver", 1);
+            EffFlyMgr::PlayEff(EffFlyMgr::VictoryEffPoolName, {0, 0, 0}, 5);
+        } else {
+            GameOverTipMgr::ShowTip(CommonTipType::OutOfMoveTip);
+            SoundManager::Instance().PlaySound2D("NoMoreMoves", 1);
+        }
+    });
+}
+
+void GameManager::BackHome() {
+    UIManager& ui = UIManager::Instance();
+    ui.ShowWindow<Panel_Start>();
+    ui.HideWindow<Panel_Game>(true);
+    SaveCurrentBoardRecord();
+}
+
+void GameManager::SaveCurrentBoardRecord() {
+    Player& record = Record();
+    Board* board = Board::instance();
+    if (!board || board->GameFinished() || TutorialMgr::Instance().IsTutorialRunning()) {
+        record.m_levelFile.reset();
+        return;
+    }
+    LevelFile file = BaseMapFile::Create<LevelFile>(std::to_string(board->currentLevelID), board->rowSize, board->colSize);
+    LevelMgr& levels = LevelMgr::Instance();
+    for (int r = 0; r < board->rowSize; ++r)
+        for (int c = 0; c < board->colSize; ++c) {
+            const BlockPtr& cell = board->Cell(r, c);
+            if (!cell->targetBlock) continue;
+            const ItemType t = cell->targetBlock->GetItemType();
+            file.SetMap(r, c, static_cast<int>(t));
+            if (t == ItemType::Boom) {
+                const int registered = levels.CheckBoomTargetStep(cell->targetBlock);
+                file.mapAttribute.SetAttribute(r, c, {registered >= 0 ? registered : cell->targetBlock->boomStep});
+            }
+        }
+    record.m_shapeFileDict.clear();
+    for (Shape* s : board->FreeShapes()) {
+        if (!s->m_shapeFile) continue;
+        std::optional<TrayItem> item;
+        if (s->itemBlock) item = TrayItem{s->itemBlock->row, s->itemBlock->col, s->CurrentItemType()};
+        record.m_shapeFileDict[std::to_string(s->posIndex)] = TraySnapshotOf(*s->m_shapeFile, item);
+    }
+    record.m_levelFile = std::move(file);
+    record.m_fixedLevelTarget.clear();
+    for (auto& [type, count] : levels.CurrentFixedTarget()) record.m_fixedLevelTarget[std::string(ItemTypeName(type))] = count;
+}
+
+bool GameManager::IsNeedMoreCoin(int needCoins) { return Record().coin < needCoins; }
+
+bool GameManager::IsCanClaimCoin() {
+    const int64_t last = ParseUnix(Record().claimCoinUnix);
+    if (last <= 0) return true;
+    return GameTool::DateDiff(GameTool::GetUnixDateTime(last), LocalClock::Instance().Now()) > 0;
+}
+
+bool GameManager::IsShowPopDailyCoinWindow() {
+    const int64_t first = ParseUnix(Record().firstOpenUnix);
+    return GameTool::DateDiff(GameTool::GetUnixDateTime(first), LocalClock::Instance().Now()) > 1;
+}
+
+bool GameManager::IsLevelUnLock(int level) { return Record().passLevel + 1 >= level; }
+
+bool GameManager::IsPlayingLevel(int level) { return level == Record().levelID; }
+
+void GameManager::ResetOneLevelRecord() {
+    OneLevelUseCoin = 0;
+    OneLevelGetCoin = 0;
+    OneLevelUseTime = 0;
+    BeginLevelTick = 0;
+}
+
+void GameManager::ChangeSkin(int skinID) {
+    if (bg) bg->SetActive(skinID == 1);
+    if (Board* board = Board::instance()) board->ChangeSkin(skinID);
+}
+
+void GameManager::OpenMusic(bool active) {
+    SoundManager& s = SoundManager::Instance();
+    if (active)
+        s.EnableBGM();
+    else
+        s.DisableBGM();
+}
+
+void GameManager::OpenVoice(bool active) {
+    SoundManager& s = SoundManager::Instance();
+    if (active)
+        s.EnableSound();
+    else
+        s.DisableSound();
+}
+
+void GameManager::InitSoundSetting() {
+    const Player& record = Record();
+    if (!record.musicOn) SoundManager::Instance().DisableBGM();
+    if (!record.voiceOn) SoundManager::Instance().DisableSound();
+}
+
+void GameManager::ScreenAdapter() {
+    Engine& e = Engine::Current();
+    Camera* main = e.scene.MainCamera();
+    if (!main) {
+        log::Error("GameManager: no main camera to adapt");
+        return;
+    }
+    const float aspect = static_cast<float>(e.scene.screen.width) / static_cast<float>(e.scene.screen.height);
+    finalCameraWidth = 2 * main->orthographicSize * aspect;
+    if (DesignedWidth > finalCameraWidth) {
+        finalCameraWidth = DesignedWidth;
+        main->orthographicSize = DesignedWidth / (aspect * 2);
+        if (Node* eff = main->node()->Find("EffCamera")) {
+            effCamera = eff->GetComponent<Camera>();
+            if (effCamera) effCamera->orthographicSize = main->orthographicSize;
+        }
+    }
+    finalCameraHeight = 2 * main->orthographicSize;
+    AdapterBG();
+}
+
+void GameManager::AdapterBG() {
+    Camera* main = Engine::Current().scene.MainCamera();
+    if (!main) return;
+    bg = main->node()->Find("bg");
+    if (bg) bg->SetLocalScale({finalCameraWidth / 10.8f, finalCameraHeight / 19.2f, 1});
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+    if (paused) OnBeforeQuite();
+}
+
+void GameManager::OnApplicationQuit() { OnBeforeQuite(); }
+
+void GameManager::OnBeforeQuite() {
+    log::Info("saving before the app leaves the foreground");
+    if (isRunningLevel) {
+        const float elapsed = Now() - BeginLevelTick;
+        const int seconds = elapsed > 0 ? static_cast<int>(elapsed) : 0;
+        EventManager::GameFinish(std::to_string(Record().levelID), seconds);
+        OneLevelUseTime = 0;
+        BeginLevelTick = Now();
+        SaveCurrentBoardRecord();
+    }
+    // A failed save keeps the record in memory; the next pause or the quit tries again.
+    lastSaveFailed_ = !PlayerDataMgr::Instance().Save();
+    if (lastSaveFailed_) {
+        const std::filesystem::path folder = Engine::Current().prefs.file().parent_path();
+        log::Error("the player's progress could not be saved in {}", folder.string());
+        SaveFailedNotice::Show(folder);
+    } else {
+        SaveFailedNotice::Hide();
+    }
+}
+
+}  // namespace qd

@@ -1,0 +1,82 @@
+// The game-flow controller: starts, restarts, continues and finishes levels, books the coins and
+// time of one level for analytics, answers the unlock and daily-coin questions, adapts the
+// cameras to the screen, switches music and sound, and saves the record on pause and quit.
+#pragma once
+
+#include <string>
+
+#include "context/context.h"
+#include "context/game_flow.h"
+#include "context/types.h"
+#include "engine/components.h"
+
+namespace qd {
+
+// The first one made is the context's game flow until it goes.
+class GameManager : public SceneSingleton<GameManager>, public IGameFlow {
+public:
+    static constexpr const char* kName = "GameManager";
+
+    GameManager();
+    ~GameManager() override;
+
+    // ScreenAdapter, InitSoundSetting, the 60-second real-time connectivity report, and the
+    // app's pause and quit hooks (taken out again when the manager goes).
+    void OnInit() override;
+    void OnDestroy() override;
+
+    void StartLevel(int levelID) override;
+    void RestartGame() override;
+    void NextLevel() override;
+    void ContinueLevel() override;
+    void ReGenereShape() override;
+    bool HammerBlocks(Vec3 worldPos) override;
+    void TryShowHammerBlocks(Vec3 worldPos) override;
+    void ResetPreview() override;
+    // Steps 1-6 run within the call; the pop-up follows after 1.5 s of game time.
+    void OnGameFinish(bool success) override;
+    void BackHome() override;
+    void SaveCurrentBoardRecord();
+    void BookCoinsEarned(int coins) override { OneLevelGetCoin += coins; }
+    void BookCoinsSpent(int coins) override { OneLevelUseCoin += coins; }
+    bool IsNeedMoreCoin(int needCoins) override;
+    bool IsCanClaimCoin() override;
+    bool IsShowPopDailyCoinWindow() override;
+    bool IsLevelUnLock(int level) override;
+    bool IsPlayingLevel(int level) override;
+    void ResetOneLevelRecord();
+    void ChangeSkin(int skinID) override;
+    void OpenMusic(bool active) override;
+    void OpenVoice(bool active) override;
+    void InitSoundSetting();
+    void ScreenAdapter();
+    void AdapterBG();
+    // The app's pause (paused = true) and quit paths.
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+    // Sends a running level's game-finish event, snapshots its board and saves the record; a
+    // failed save shows the save-failed notice until a later save succeeds.
+    void OnBeforeQuite();
+    // True when the latest save of the record failed.
+    bool LastSaveFailed() const { return lastSaveFailed_; }
+
+    bool IsRunningLevel() const override { return isRunningLevel; }
+
+    float DesignedWidth = 10.8f;
+    float finalCameraWidth = 0;
+    float finalCameraHeight = 0;
+    Camera* effCamera = nullptr;
+    Node* bg = nullptr;
+    int OneLevelUseCoin = 0;
+    int OneLevelGetCoin = 0;
+    int OneLevelUseTime = 0;
+    float BeginLevelTick = 0;
+    bool isRunningLevel = false;
+
+private:
+    void Unhook();
+    uint64_t reportTimer_ = 0;
+    bool lastSaveFailed_ = false;
+};
+
+}  // namespace qd

@@ -1,0 +1,405 @@
+// The script language: parsing a line, running its command, and the checks against the dump.
+#include "game/script_runner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "game/game_manager.h"
+#include "data/map_file_mgr.h"
+#include "data/player_data_mgr.h"
+#include "engine/engine.h"
+#include "framework/ui/ui_manager.h"
+#include "gameplay/pointer_driver.h"
+#include "screens/panel_game/panel_game.h"
+#include "screens/panel_game_start/panel_game_start.h"
+#include "screens/panel_level_list/panel_level_list.h"
+#include "screens/panel_pop_up/panel_game_over_pop_up.h"
+#include "screens/panel_start/panel_start.h"
+#include "services/event_manager.h"
+
+namespace qd {
+
+namespace {
+
+constexpr int kMaxWaitFrames = 600;
+constexpr float kDesignWidth = 1080, kDesignHeight = 1920;
+// Bounds of the values a script may give, so every count and conversion stays far inside its type.
+constexpr int kMaxSeconds = 86400;       // one day of frames
+constexpr int kMaxCellsOff = 100;        // board rows and columns
+constexpr int kMaxDesignUnits = 100000;  // tap and drag points, either side of the design screen
+constexpr int kMaxValueNesting = 64;     // arrays and objects in an expected value
+
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// The line without its comment: a '#' outside a JSON string.
+std::string_view StripComment(std::string_view s) {
+    bool quoted = false, escaped = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (quoted) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '#') {
+            return s.substr(0, i);
+        }
+    }
+    return s;
+}
+
+// The first word of s; s keeps the rest.
+std::string NextWord(std::string_view& s) {
+    s = Trim(s);
+    size_t end = 0;
+    while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end]))) ++end;
+    std::string word(s.substr(0, end));
+    s.remove_prefix(end);
+    s = Trim(s);
+    return word;
+}
+
+std::string OutOfBounds(const char* what, long long lo, long long hi, const std::string& text) {
+    return std::string(what) + " must be between " + std::to_string(lo) + " and " + std::to_string(hi) +
+           ", not " + text;
+}
+
+int ParseInt(const std::string& text, const char* what, int lo = std::numeric_limits<int>::min(),
+             int hi = std::numeric_limits<int>::max()) {
+    long long v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || (ec != std::errc() && ec != std::errc::result_out_of_range) ||
+        p != text.data() + text.size())
+        throw ScriptError(std::string(what) + " must be a whole number, not \"" + text + "\"");
+    if (ec == std::errc::result_out_of_range || v < lo || v > hi)
+        throw ScriptError(OutOfBounds(what, lo, hi, text));
+    return static_cast<int>(v);
+}
+
+double ParseNumber(const std::string& text, const char* what) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v))
+        throw ScriptError(std::string(what) + " must be a number, not \"" + text + "\"");
+    return v;
+}
+
+// A number within [-limit, limit].
+double ParseBounded(const std::string& text, const char* what, int limit) {
+    const double v = ParseNumber(text, what);
+    if (std::abs(v) > limit) throw ScriptError(OutOfBounds(what, -limit, limit, text));
+    return v;
+}
+
+// Seconds of a wait or a drag: 0 to one day.
+double ParseSeconds(const std::string& text) {
+    const double v = ParseNumber(text, "SECONDS");
+    if (v < 0) throw ScriptError("SECONDS may not be negative");
+    if (v > kMaxSeconds)
+        throw ScriptError("SECONDS may be at most " + std::to_string(kMaxSeconds) + ", not " + text);
+    return v;
+}
+
+// The deepest nesting of arrays and objects in a JSON text, counted without parsing it (brackets
+// inside strings do not count), so a hostile value is refused before anything recurses into it.
+int JsonNesting(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool quoted = false, escaped = false;
+    for (const char c : text) {
+        if (quoted) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+int FramesFor(double seconds) {
+    return static_cast<int>(std::ceil(seconds * 60 - 1e-9));
+}
+
+}  // namespace
+
+// ---- dump paths and comparison
+
+DumpJson DumpAt(const DumpJson& dump, std::string_view path) {
+    const DumpJson* at = &dump;
+    while (!path.empty()) {
+        const size_t dot = path.find('.');
+        const std::string key(path.substr(0, dot));
+        path = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
+        if (at->is_object()) {
+            auto it = at->find(key);
+            if (it == at->end()) return nullptr;
+            at = &*it;
+        } else if (at->is_array()) {
+            size_t i = 0;
+            auto [p, ec] = std::from_chars(key.data(), key.data() + key.size(), i);
+            if (key.empty() || ec != std::errc() || p != key.data() + key.size() || i >= at->size())
+                return nullptr;
+            at = &(*at)[i];
+        } else {
+            return nullptr;
+        }
+    }
+    return *at;
+}
+
+bool DumpEqual(const DumpJson& a, const DumpJson& b) {
+    if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            auto other = b.find(it.key());
+            if (other == b.end() || !DumpEqual(it.value(), *other)) return false;
+        }
+        return true;
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!DumpEqual(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+// ---- the runner
+
+struct ScriptRunner::Line {
+    int number = 0;
+    std::string command;
+    std::vector<std::string> args;
+    std::string rest;  // everything after the command, for values that may hold spaces
+};
+
+ScriptRunner::ScriptRunner(GameLoop& loop, Platform& platform, StateDump& dump, std::ostream& out,
+                           std::ostream& err)
+    : loop_(loop), platform_(platform), dump_(dump), out_(out), err_(err) {}
+
+void ScriptRunner::Step() {
+    loop_.Frame();
+}
+
+bool ScriptRunner::WaitForStartScreen() {
+    for (int i = 0; i < kMaxWaitFrames && !loop_.quitRequested(); ++i) {
+        if (UIManager* ui = UIManager::InstanceNotAutoCreate(); ui && ui->IsWindowShown<Panel_Start>())
+            return true;
+        Step();
+    }
+    err_ << "script: the game never showed its start screen; the script did not run\n";
+    return false;
+}
+
+int ScriptRunner::Run(std::istream& script) {
+    std::string text;
+    int number = 0;
+    while (!quit_ && std::getline(script, text)) {
+        ++number;
+        std::string_view rest = Trim(StripComment(text));
+        if (rest.empty()) continue;
+        Line line;
+        line.number = number;
+        line.command = NextWord(rest);
+        line.rest = std::string(rest);
+        while (!rest.empty()) line.args.push_back(NextWord(rest));
+        try {
+            Execute(line);
+        } catch (const ScriptError& e) {
+            err_ << "line " << number << ": " << e.what() << "\n";
+            return kScriptError;
+        }
+        // The window closed or the system ended the app: the quit path has run.
+        if (loop_.quitRequested()) quit_ = true;
+    }
+    return status_;
+}
+
+void ScriptRunner::Execute(const Line& line) {
+    const std::string& cmd = line.command;
+    const auto& a = line.args;
+    auto need = [&](size_t min, size_t max, const char* usage) {
+        if (a.size() < min || a.size() > max) throw ScriptError(std::string("usage: ") + usage);
+    };
+    // The screen point of design coordinates a[i], a[i + 1], read in that order.
+    auto point = [&](size_t i, const char* xName, const char* yName) {
+        const double x = ParseBounded(a[i], xName, kMaxDesignUnits);
+        const double y = ParseBounded(a[i + 1], yName, kMaxDesignUnits);
+        return DesignToScreen(x, y);
+    };
+    PointerDriver driver([this] { Step(); });
+
+    if (cmd == "start") {
+        need(1, 1, "start LEVEL");
+        const int level = ParseInt(a[0], "LEVEL");
+        if (!MapFileMgr<LevelFile>::Instance().GetFile(std::to_string(level)))
+            throw ScriptError("there is no level " + a[0]);
+        GameManager::Instance().StartLevel(level);
+        EventManager::GameStart(std::to_string(level), "list");
+        UIManager& ui = UIManager::Instance();
+        ui.HideWindow<Panel_LevelList>();
+        ui.HideWindow<Panel_Start>();
+        WaitIntroClosed();
+    } else if (cmd == "next" || cmd == "restart" || cmd == "continue" || cmd == "home") {
+        need(0, 0, "next | restart | continue | home");
+        PopUpButton(cmd);
+        WaitIntroClosed();
+    } else if (cmd == "place") {
+        need(3, 3, "place SLOT ROW COL");
+        const int slot = ParseInt(a[0], "SLOT");
+        if (slot < 0 || slot > 2) throw ScriptError("SLOT must be 0, 1 or 2, not " + a[0]);
+        const int row = ParseInt(a[1], "ROW", -kMaxCellsOff, kMaxCellsOff);
+        const int col = ParseInt(a[2], "COL", -kMaxCellsOff, kMaxCellsOff);
+        if (!driver.Place(slot, row, col)) throw ScriptError("slot " + a[0] + " holds no piece");
+    } else if (cmd == "tap") {
+        need(1, 2, "tap X Y | tap WINDOW/PATH");
+        if (a.size() == 1)
+            driver.Tap(ButtonCentre(a[0]));
+        else
+            driver.Tap(point(0, "X", "Y"));
+    } else if (cmd == "drag") {
+        need(4, 5, "drag X1 Y1 X2 Y2 [SECONDS]");
+        const Vec2 from = point(0, "X1", "Y1"), to = point(2, "X2", "Y2");
+        const double seconds = a.size() == 5 ? ParseSeconds(a[4]) : 0.2;
+        if (seconds <= 0) throw ScriptError("SECONDS must be more than 0");
+        driver.Drag(from, to, seconds);
+    } else if (cmd == "wait") {
+        need(1, 1, "wait SECONDS");
+        const double seconds = ParseSeconds(a[0]);
+        for (int i = FramesFor(seconds); i > 0 && !loop_.quitRequested(); --i) Step();
+    } else if (cmd == "pause") {
+        need(0, 0, "pause");
+        loop_.Pause();
+        loop_.Resume();
+    } else if (cmd == "quit") {
+        need(0, 0, "quit");
+        loop_.Quit();
+        quit_ = true;
+    } else if (cmd == "setcoins") {
+        need(1, 1, "setcoins N");
+        PlayerDataMgr::Instance().UserData().coin = ParseInt(a[0], "N");
+    } else if (cmd == "expect") {
+        if (a.size() < 2) throw ScriptError("usage: expect PATH VALUE");
+        std::string_view rest = line.rest;
+        const std::string path = NextWord(rest);
+        if (JsonNesting(rest) > kMaxValueNesting)
+            throw ScriptError("VALUE is nested deeper than " + std::to_string(kMaxValueNesting) +
+                              " arrays or objects");
+        DumpJson expected;
+        try {
+            expected = DumpJson::parse(rest);
+        } catch (const nlohmann::json::out_of_range&) {
+            throw ScriptError("VALUE holds a number out of range: " + std::string(rest));
+        } catch (const nlohmann::json::exception&) {
+            throw ScriptError("VALUE is no JSON value: " + std::string(rest));
+        }
+        const DumpJson actual = DumpAt(dump_.Take(), path);
+        if (!DumpEqual(expected, actual)) {
+            err_ << "line " << line.number << ": expect failed: " << path << " expected " << expected.dump()
+                 << " got " << actual.dump() << "\n";
+            status_ = kExpectFailed;
+        }
+    } else if (cmd == "dump") {
+        need(0, 0, "dump");
+        out_ << dump_.Take().dump() << "\n";
+        out_.flush();
+        dump_.Reset();
+    } else if (cmd == "screenshot") {
+        need(1, 1, "screenshot FILE");
+        if (platform_.headless())
+            err_ << "line " << line.number
+                 << ": warning: a headless run draws nothing; no screenshot written\n";
+        else if (!platform_.SaveScreenshot(a[0]))
+            throw ScriptError("the screenshot could not be written to " + a[0]);
+    } else {
+        throw ScriptError("unknown command \"" + cmd + "\"");
+    }
+}
+
+void ScriptRunner::WaitIntroClosed() {
+    UIManager& ui = UIManager::Instance();
+    for (int i = 0; i < kMaxWaitFrames && ui.IsWindowShown<Panel_GameStart>(); ++i) Step();
+    if (ui.IsWindowShown<Panel_GameStart>()) throw ScriptError("the level intro did not close");
+}
+
+void ScriptRunner::PopUpButton(const std::string& command) {
+    UIManager& ui = UIManager::Instance();
+    GameManager& game = GameManager::Instance();
+    const bool popUp = ui.IsWindowShown<Panel_GameOverPopUp>();
+    if (command == "home") {
+        if (!popUp) {
+            game.BackHome();
+            return;
+        }
+        ui.HideWindow<Panel_GameOverPopUp>();
+        ui.ShowWindow<Panel_Start>();
+        ui.HideWindow<Panel_Game>();
+        return;
+    }
+    if (command == "next")
+        game.NextLevel();
+    else if (command == "restart")
+        game.RestartGame();
+    else
+        game.ContinueLevel();
+    if (popUp) ui.HideWindow<Panel_GameOverPopUp>();
+}
+
+Vec2 ScriptRunner::DesignToScreen(double x, double y) const {
+    const ScreenInfo s = Engine::Current().scene.screen;
+    return {static_cast<float>(x) * static_cast<float>(s.width) / kDesignWidth,
+            static_cast<float>(y) * static_cast<float>(s.height) / kDesignHeight};
+}
+
+Vec2 ScriptRunner::ButtonCentre(const std::string& windowPath) const {
+    const size_t slash = windowPath.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == windowPath.size())
+        throw ScriptError("a button is named WINDOW/PATH, not \"" + windowPath + "\"");
+    const std::string windowName = windowPath.substr(0, slash), path = windowPath.substr(slash + 1);
+    UIManager& ui = UIManager::Instance();
+    BaseWindow* window = nullptr;
+    if (Node* root = ui.uiRootTrans()) {
+        std::vector<BaseWindow*> all;
+        root->GetComponentsInChildren<BaseWindow>(all, true);
+        for (BaseWindow* w : all)
+            if (windowName == w->TypeName()) window = w;
+    }
+    if (!window) throw ScriptError("there is no window " + windowName);
+    Node* node = window->node()->Find(path);
+    if (!node || !node->GetComponent<Button>()) throw ScriptError("there is no button " + windowPath);
+    if (!window->IsShown() || !node->ActiveInHierarchy())
+        throw ScriptError("the button " + windowPath + " is hidden");
+    const Camera* cam = Engine::Current().scene.InterfaceCamera();
+    if (!cam || !node->rect()) throw ScriptError("the button " + windowPath + " is not on the interface");
+    return cam->WorldToScreen(node->TransformPoint(Vec3(node->rect()->LocalRect().Center(), 0)));
+}
+
+}  // namespace qd

@@ -1,0 +1,85 @@
+// Scenario scripts: one command a line, run in fixed 1/60 s frames through the same paths as a
+// player's touches and the app's lifecycle, with checks against the state dump.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "game/game_loop.h"
+#include "game/state_dump.h"
+#include "engine/math.h"
+#include "engine/platform.h"
+
+namespace qd {
+
+// Another backend in fixed 1/60 s frames: under a script, game and real time advance together,
+// whether the frames are drawn or not. Everything else is the inner backend's.
+class FixedStepPlatform : public Platform {
+public:
+    explicit FixedStepPlatform(Platform& inner) : inner_(inner) {}
+    void PumpEvents(Input& input, AppEvents& app) override { inner_.PumpEvents(input, app); }
+    double FrameDelta() override { return 1.0 / 60.0; }
+    ScreenInfo ScreenSize() const override { return inner_.ScreenSize(); }
+    void Render(const Scene& scene) override { inner_.Render(scene); }
+    bool SaveScreenshot(const std::filesystem::path& file) override { return inner_.SaveScreenshot(file); }
+    std::string SystemLanguage() const override { return inner_.SystemLanguage(); }
+    bool OpenURL(const std::string& url) override { return inner_.OpenURL(url); }
+    std::filesystem::path DefaultDataFolder() const override { return inner_.DefaultDataFolder(); }
+    bool headless() const override { return inner_.headless(); }
+    void SetTargetFrameRate(int fps) override { inner_.SetTargetFrameRate(fps); }
+    AudioOut* audio() override { return inner_.audio(); }
+
+private:
+    Platform& inner_;
+};
+
+// "a.b.0" into the dump; null where the path runs through null, a missing key or a bad index.
+DumpJson DumpAt(const DumpJson& dump, std::string_view path);
+// Numbers by value (1 equals 1.0), objects as unordered maps, arrays element by element.
+bool DumpEqual(const DumpJson& a, const DumpJson& b);
+
+class ScriptRunner {
+public:
+    // Exit statuses of a run.
+    static constexpr int kPassed = 0;
+    static constexpr int kExpectFailed = 1;
+    static constexpr int kScriptError = 2;
+
+    // Dumps go to `out`; failed checks, errors and warnings to `err`.
+    ScriptRunner(GameLoop& loop, Platform& platform, StateDump& dump, std::ostream& out, std::ostream& err);
+
+    // Runs frames until the start screen is shown (at most 10 s of game time); false, with a
+    // message, when the start-up failed or never got there.
+    bool WaitForStartScreen();
+
+    // Runs the script to its end, its first script error or its `quit`; returns the exit status
+    // (kScriptError stops at the line, which the message names).
+    int Run(std::istream& script);
+    // True once a `quit` ran (the app's quit path has saved).
+    bool quitCalled() const { return quit_; }
+
+private:
+    struct Line;
+    // Runs one command; a script error is thrown as ScriptError.
+    void Execute(const Line& line);
+    void Step();
+    // Frames until the level intro has closed (at most 10 s).
+    void WaitIntroClosed();
+    // A game-over pop-up button: the operation, then the pop-up hidden if it was shown.
+    void PopUpButton(const std::string& command);
+    Vec2 DesignToScreen(double x, double y) const;
+    Vec2 ButtonCentre(const std::string& windowPath) const;
+
+    GameLoop& loop_;
+    Platform& platform_;
+    StateDump& dump_;
+    std::ostream& out_;
+    std::ostream& err_;
+    int status_ = kPassed;
+    bool quit_ = false;
+};
+
+}  // namespace qd
