@@ -30,7 +30,8 @@ protected:
         h.AddMainCamera();
         h.AddInterfaceCamera();
         Node* canvas = h.AddRootCanvas();
-        Node* n = h.scene().Adopt(BuildPrefab(nlohmann::json::parse(kView), h.engine().assets, "test"), canvas);
+        Node* n =
+            h.scene().Adopt(BuildPrefab(nlohmann::json::parse(kView), h.engine().assets, "test"), canvas);
         ASSERT_NE(n, nullptr);
         view = n->GetComponent<PageListView>();
         ASSERT_NE(view, nullptr);

@@ -51,10 +51,10 @@ public:
     // Settings only: callbacks, items and motion are not copied.
     std::unique_ptr<Component> Clone() const override;
 
-    float itemWidth = 0;               // canvas units; 0: the viewport's width
-    float snapSpeedThreshold = 300;    // canvas units per second
-    float decelerationRate = 0.135f;   // the share of coasting speed left after one second
-    float snapDuration = 0.3f;         // real seconds, eased out
+    float itemWidth = 0;              // canvas units; 0: the viewport's width
+    float snapSpeedThreshold = 300;   // canvas units per second
+    float decelerationRate = 0.135f;  // the share of coasting speed left after one second
+    float snapDuration = 0.3f;        // real seconds, eased out
     std::string templatePath = "Template";
 
     std::function<bool(int index, Node& item, bool firstUse)> onGetItemByIndex;
