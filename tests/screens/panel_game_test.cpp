@@ -68,10 +68,12 @@ TEST(TargetSlots, OneSlotPerTargetInALevelOrderRowCentredWithoutOverlapInBothWin
             const auto rects = ShownSlotRects(*slots);
             ASSERT_EQ(rects.size(), c.texts.size());
             for (size_t i = 1; i < rects.size(); ++i)
-                EXPECT_GE(rects[i].x, rects[i - 1].x + rects[i - 1].w) << "slot " << i << " overlaps its left neighbour";
+                EXPECT_GE(rects[i].x, rects[i - 1].x + rects[i - 1].w)
+                    << "slot " << i << " overlaps its left neighbour";
             // centred: as much room on the left of the row as on its right
             const Rect row = slots->itemParent->rect()->LocalRect();
-            const float left = rects.front().x - row.x, right = row.x + row.w - (rects.back().x + rects.back().w);
+            const float left = rects.front().x - row.x,
+                        right = row.x + row.w - (rects.back().x + rects.back().w);
             EXPECT_NEAR(left, right, 1.0f);
         }
     }
@@ -80,11 +82,13 @@ TEST(TargetSlots, OneSlotPerTargetInALevelOrderRowCentredWithoutOverlapInBothWin
 TEST(TargetSlots, TheCountSitsBelowThePictureNotOverIt) {
     test::GameHarness game;
     game.StartLevel(1);
-    for (BaseWindow* w : std::initializer_list<BaseWindow*>{UIManager::Instance().GetWindow<Panel_Game>(),
-                                                            UIManager::Instance().GetWindow<Panel_GameStart>()}) {
+    for (BaseWindow* w :
+         std::initializer_list<BaseWindow*>{UIManager::Instance().GetWindow<Panel_Game>(),
+                                            UIManager::Instance().GetWindow<Panel_GameStart>()}) {
         SCOPED_TRACE(w->TypeName());
-        const TargetSlots& slots = w->TypeName() == std::string("Panel_Game") ? static_cast<Panel_Game*>(w)->slots
-                                                                              : static_cast<Panel_GameStart*>(w)->slots;
+        const TargetSlots& slots = w->TypeName() == std::string("Panel_Game")
+                                       ? static_cast<Panel_Game*>(w)->slots
+                                       : static_cast<Panel_GameStart*>(w)->slots;
         ItemTarget* slot = slots.runtimeItemList[0];
         auto box = [](Node* n) {
             Rect r = n->rect()->LocalRect();

@@ -23,7 +23,9 @@ namespace qd {
 
 namespace {
 
-Player& Record() { return PlayerDataMgr::Instance().UserData(); }
+Player& Record() {
+    return PlayerDataMgr::Instance().UserData();
+}
 
 bool TutorialRunning() {
     TutorialMgr* t = TutorialMgr::InstanceNotAutoCreate();
@@ -177,11 +179,14 @@ void Panel_Game::OnMoveCoinToTargetPos(int coins, Vec3 worldPos) {
     coinsInFlight_ += coins;
     const Vec3 end = m_iconPos ? m_iconPos->position() : Vec3{};
     NodeRef self(node());
-    EffFlyMgr::OnMoveToTargetPos(EffFlyMgr::CointItemPoolName, coins, worldPos, end, [self, this] {
-        if (!self) return;
-        coinsInFlight_ = std::max(0, coinsInFlight_ - 1);
-        GameResponse::Instance().OnCoinUpdate.Raise();
-    }, nullptr);
+    EffFlyMgr::OnMoveToTargetPos(
+        EffFlyMgr::CointItemPoolName, coins, worldPos, end,
+        [self, this] {
+            if (!self) return;
+            coinsInFlight_ = std::max(0, coinsInFlight_ - 1);
+            GameResponse::Instance().OnCoinUpdate.Raise();
+        },
+        nullptr);
 }
 
 void Panel_Game::OnItemTargetScaleAction() {
