@@ -271,7 +271,9 @@ std::unique_ptr<Node> Node::CloneTree() const {
     for (auto& c : components_) {
         auto cc = c->Clone();
         cc->enabled_ = c->enabled_;
-        copy->AddComponent(std::move(cc));
+        Component* added = copy->AddComponent(std::move(cc));
+        // The copy, not yet in a tree, would take its anchored position from the bare local one.
+        if (c.get() == rect_) static_cast<RectTransform*>(added)->anchoredPosition = rect_->anchoredPosition;
     }
     for (auto& ch : children_) copy->AddChild(ch->CloneTree());
     return copy;

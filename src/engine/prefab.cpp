@@ -102,6 +102,9 @@ std::unique_ptr<Node> Build(const nlohmann::json& doc, BuildState& state, std::s
                 bool enabled = true;
                 prefab::Read(c, "enabled", enabled);
                 Component* added = n->AddComponent(std::move(comp));
+                // Adding a rectangle keeps the node where it was; a layout's node is placed by
+                // its anchored position instead.
+                if (auto* rect = dynamic_cast<RectTransform*>(added)) rect->Load(c);
                 if (!enabled) added->SetEnabled(false);
             }
         }

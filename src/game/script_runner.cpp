@@ -15,6 +15,7 @@
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
 #include "framework/ui/ui_manager.h"
+#include "gameplay/board.h"
 #include "gameplay/pointer_driver.h"
 #include "screens/panel_game/panel_game.h"
 #include "screens/panel_game_start/panel_game_start.h"
@@ -34,6 +35,7 @@ constexpr int kMaxSeconds = 86400;       // one day of frames
 constexpr int kMaxCellsOff = 100;        // board rows and columns
 constexpr int kMaxDesignUnits = 100000;  // tap and drag points, either side of the design screen
 constexpr int kMaxValueNesting = 64;     // arrays and objects in an expected value
+constexpr int kHammerDragFrames = 10;  // press on the hammer button to release
 
 struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -291,6 +293,18 @@ void ScriptRunner::Execute(const Line& line) {
         const double seconds = a.size() == 5 ? ParseSeconds(a[4]) : 0.2;
         if (seconds <= 0) throw ScriptError("SECONDS must be more than 0");
         driver.Drag(from, to, seconds);
+    } else if (cmd == "hammer") {
+        need(1, 2, "hammer ROW COL | hammer off");
+        Vec2 release;
+        if (a.size() == 1) {
+            if (a[0] != "off") throw ScriptError("usage: hammer ROW COL | hammer off");
+            release = HammerReleasePoint(std::nullopt);
+        } else {
+            const int row = ParseInt(a[0], "ROW", -kMaxCellsOff, kMaxCellsOff);
+            const int col = ParseInt(a[1], "COL", -kMaxCellsOff, kMaxCellsOff);
+            release = HammerReleasePoint(std::pair{row, col});
+        }
+        driver.Drag(ButtonCentre("Panel_Game/ChuiziBtn"), release, kHammerDragFrames / 60.0);
     } else if (cmd == "wait") {
         need(1, 1, "wait SECONDS");
         const double seconds = ParseSeconds(a[0]);
@@ -371,6 +385,16 @@ void ScriptRunner::PopUpButton(const std::string& command) {
     else
         game.ContinueLevel();
     if (popUp) ui.HideWindow<Panel_GameOverPopUp>();
+}
+
+Vec2 ScriptRunner::HammerReleasePoint(std::optional<std::pair<int, int>> cell) const {
+    const Board* b = Board::instance();
+    const Camera* cam = Engine::Current().scene.MainCamera();
+    if (!b || !cam) throw ScriptError("there is no board to use the hammer on");
+    // Away from the board: three rows above its top row, where nothing can be hit.
+    const auto [row, col] = cell ? *cell : std::pair{b->rowSize + 3, b->colSize / 2};
+    const Vec3 at = b->node()->TransformPoint({static_cast<float>(col) * b->Pitch(), static_cast<float>(row) * b->Pitch(), 0});
+    return cam->WorldToScreen({at.x, at.y - Panel_Game::kHammerAboveFinger, 0});
 }
 
 Vec2 ScriptRunner::DesignToScreen(double x, double y) const {

@@ -71,6 +71,9 @@ private:
     // A game-over pop-up button: the operation, then the pop-up hidden if it was shown.
     void PopUpButton(const std::string& command);
     Vec2 DesignToScreen(double x, double y) const;
+    // Where the finger lets go so that the hammer, drawn above it, lies over board cell (row, col);
+    // without a cell, a point whose hammer misses the board.
+    Vec2 HammerReleasePoint(std::optional<std::pair<int, int>> cell) const;
     Vec2 ButtonCentre(const std::string& windowPath) const;
 
     GameLoop& loop_;

@@ -60,6 +60,24 @@ TEST_F(PrefabTest, BuildsNodesComponentsAndNestedPrefabs) {
     EXPECT_EQ(again->parent(), board);
 }
 
+TEST_F(PrefabTest, AnInterfaceNodeIsPlacedByItsAnchoredPosition) {
+    dir.Write("UIPrefabs/Bar.json", R"({"name": "Bar", "components": [{"type": "RectTransform", "sizeDelta": [1000, 200]}],
+        "children": [{"name": "Btn", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
+                                                     "anchoredPosition": [90, -60], "sizeDelta": [120, 120]}]}]})");
+    test::Harness h({.assets = dir.path()});
+    Node* bar = h.engine().Instantiate("UIPrefabs/Bar");
+    ASSERT_NE(bar, nullptr);
+    Node* btn = bar->Find("Btn");
+    ASSERT_NE(btn, nullptr);
+    EXPECT_EQ(btn->rect()->anchoredPosition, (Vec2{90, -60}));
+    // from the top-left corner of a 1000 x 200 bar centred on its pivot
+    EXPECT_EQ(btn->localPosition().xy(), (Vec2{-500 + 90, 100 - 60}));
+    // and so is a copy of the live tree
+    Node* copy = h.engine().Instantiate(*bar);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Find("Btn")->rect()->anchoredPosition, (Vec2{90, -60}));
+}
+
 TEST_F(PrefabTest, BadPartsAreLoggedAndSkippedWithoutACrash) {
     dir.Write("P/Broken.json", R"({"name": "Root", "components": [
         {"type": "NoSuchScript"}, {"type": "SpriteRenderer", "sortingOrder": "high"}],

@@ -1,14 +1,58 @@
-// The Game window. Its screen behaviour arrives with the screens; until then it shows its layout.
+// The in-game screen over the board: the level number, the coin balance, the level's target slots
+// with their remaining counts, and the two props with their prices (the hammer, dragged from its
+// button onto the board, and the change of the tray's shapes).
 #pragma once
 
+#include "data/localization.h"
+#include "screens/panel_game/item_target.h"
 #include "screens/simple_window.h"
 
 namespace qd {
+
+struct PointerEventData;
 
 class Panel_Game : public SimpleWindow<Panel_Game, UIWindowType::Normal, UIWindowBgMaskMode::None> {
 public:
     static constexpr const char* kName = "Panel_Game";
     static constexpr const char* kResPath = "UIPrefabs/Panel_Game/Panel_Game";
+    static constexpr int maxItemCount = TargetSlots::maxItemCount;
+    // The hammer hangs this far above the finger, so the finger does not hide what it breaks.
+    static constexpr float kHammerAboveFinger = 2.0f;
+
+    void OnInit() override;
+    void OnInitEnd() override;
+    void OnBeforeShow(const UIWindowContextData* data) override;
+    void OnClickCollider(Node* button) override;
+
+    void OnInitItemTarget() { slots.OnInitItemTarget(); }
+    void OnMoveItemToTargetPos(ItemType type, Node* node);
+    void OnMoveCoinToTargetPos(int coins, Vec3 worldPos);
+    void OnItemTargetScaleAction();
+    void RefreshLevelText();
+    // Shows the balance, less the coins still flying to the counter.
+    void RefreshCoinText();
+
+    // The hammer's pointer events.
+    void OnHammerDown(Vec2 screen);
+    void OnHammerMove(Vec2 screen);
+    void OnHammerUp(Vec2 screen);
+
+    TargetSlots slots;
+    Node* hammerBtn = nullptr;
+    NodeRef hammerTrans;
+    bool dragHammer = false;
+    LocalizationText* m_levelText = nullptr;
+    Text* m_iconText = nullptr;
+    Node* m_iconPos = nullptr;
+    Text* m_hammerCoinText = nullptr;
+    int hammerCoin = 0;
+    Text* m_regenerateCoinText = nullptr;
+    int regenerateCoin = 0;
+
+private:
+    void MoveHammer(Vec2 screen);
+    void HammerTrigger(Vec2 screen);
+    int coinsInFlight_ = 0;
 };
 
 }  // namespace qd
