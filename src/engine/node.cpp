@@ -271,7 +271,11 @@ std::unique_ptr<Node> Node::CloneTree() const {
     for (auto& c : components_) {
         auto cc = c->Clone();
         cc->enabled_ = c->enabled_;
+        // A copied rectangle brings its anchored position; the copy is not yet where it goes.
+        auto* rt = dynamic_cast<RectTransform*>(cc.get());
+        const Vec2 anchored = rt ? rt->anchoredPosition : Vec2{};
         copy->AddComponent(std::move(cc));
+        if (rt) rt->anchoredPosition = anchored;
     }
     for (auto& ch : children_) copy->AddChild(ch->CloneTree());
     return copy;

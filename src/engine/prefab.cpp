@@ -101,7 +101,12 @@ std::unique_ptr<Node> Build(const nlohmann::json& doc, BuildState& state, std::s
                 comp->Load(c);
                 bool enabled = true;
                 prefab::Read(c, "enabled", enabled);
+                // A rectangle added to a node keeps the node in place; the file's anchored
+                // position is where it goes.
+                auto* rt = dynamic_cast<RectTransform*>(comp.get());
+                const Vec2 anchored = rt ? rt->anchoredPosition : Vec2{};
                 Component* added = n->AddComponent(std::move(comp));
+                if (rt) rt->anchoredPosition = anchored;
                 if (!enabled) added->SetEnabled(false);
             }
         }
