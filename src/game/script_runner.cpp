@@ -386,6 +386,10 @@ void ScriptRunner::PopUpButton(const std::string& command, PointerDriver& driver
         if (!press)
             throw ScriptError("the " + std::string(CommonTipTypeName(tip)) + " pop-up has no button for \"" +
                               command + "\"");
+        // A player taps once the item has slid in.
+        auto* item = dynamic_cast<Component*>(ui.GetWindow<Panel_GameOverPopUp>()->Current());
+        Tweens& tweens = Engine::Current().tweens;
+        for (int i = 0; i < kMaxWaitFrames && item && tweens.IsTweening(item->node()); ++i) Step();
         for (std::string_view button : press->buttons)
             driver.Tap(ButtonCentre(std::string(Panel_GameOverPopUp::kName) + "/" + std::string(button)));
         // The next level starts when the reward coins have landed.
