@@ -270,9 +270,10 @@ void ScriptRunner::Execute(const Line& line) {
         ui.HideWindow<Panel_LevelList>();
         ui.HideWindow<Panel_Start>();
         WaitIntroClosed();
-    } else if (cmd == "next" || cmd == "restart" || cmd == "continue" || cmd == "home") {
-        need(0, 0, "next | restart | continue | home");
-        PopUpButton(cmd);
+    } else if (cmd == "next" || cmd == "restart" || cmd == "continue" || cmd == "home" || cmd == "giveup" ||
+               cmd == "video") {
+        need(0, 0, cmd.c_str());
+        PopUpButton(cmd, driver);
         WaitIntroClosed();
     } else if (cmd == "place") {
         need(3, 3, "place SLOT ROW COL");
@@ -364,27 +365,65 @@ void ScriptRunner::WaitIntroClosed() {
     if (ui.IsWindowShown<Panel_GameStart>()) throw ScriptError("the level intro did not close");
 }
 
-void ScriptRunner::PopUpButton(const std::string& command) {
+namespace {
+
+// The buttons a pop-up command presses, in order, on the game-over item shown.
+struct PopUpPress {
+    std::string_view command;
+    CommonTipType tip;
+    std::vector<std::string_view> buttons;
+};
+
+const std::vector<PopUpPress>& PopUpPresses() {
+    static const std::vector<PopUpPress> presses = {
+        {"next", CommonTipType::SuccessTip, {"NextBtn"}},
+        {"continue", CommonTipType::OutOfMoveTip, {"ContinueBtnCoin"}},
+        {"video", CommonTipType::OutOfMoveTip, {"ContinueBtnVideo"}},
+        {"giveup", CommonTipType::OutOfMoveTip, {"CloseBtn_Continue"}},
+        {"restart", CommonTipType::FailTip, {"RetryBtn"}},
+        {"home", CommonTipType::FailTip, {"CloseBtn_Fail"}},
+        {"home", CommonTipType::OutOfMoveTip, {"CloseBtn_Continue", "CloseBtn_Fail"}},
+    };
+    return presses;
+}
+
+}  // namespace
+
+void ScriptRunner::PopUpButton(const std::string& command, PointerDriver& driver) {
     UIManager& ui = UIManager::Instance();
     GameManager& game = GameManager::Instance();
-    const bool popUp = ui.IsWindowShown<Panel_GameOverPopUp>();
-    if (command == "home") {
-        if (!popUp) {
-            game.BackHome();
-            return;
+    if (ui.IsWindowShown<Panel_GameOverPopUp>()) {
+        const CommonTipType tip = ui.GetWindow<Panel_GameOverPopUp>()->currentTipType;
+        const PopUpPress* press = nullptr;
+        for (const PopUpPress& p : PopUpPresses())
+            if (p.command == command && p.tip == tip) press = &p;
+        if (!press)
+            throw ScriptError("the " + std::string(CommonTipTypeName(tip)) + " pop-up has no button for \"" +
+                              command + "\"");
+        // A player taps once the item has slid in.
+        auto* item = dynamic_cast<Component*>(ui.GetWindow<Panel_GameOverPopUp>()->Current());
+        Tweens& tweens = Engine::Current().tweens;
+        for (int i = 0; i < kMaxWaitFrames && item && tweens.IsTweening(item->node()); ++i) Step();
+        for (std::string_view button : press->buttons)
+            driver.Tap(ButtonCentre(std::string(Panel_GameOverPopUp::kName) + "/" + std::string(button)));
+        // The next level starts when the reward coins have landed.
+        if (tip == CommonTipType::SuccessTip) {
+            for (int i = 0; i < kMaxWaitFrames && ui.IsWindowShown<Panel_GameOverPopUp>(); ++i) Step();
+            if (ui.IsWindowShown<Panel_GameOverPopUp>()) throw ScriptError("the success pop-up did not close");
         }
-        ui.HideWindow<Panel_GameOverPopUp>();
-        ui.ShowWindow<Panel_Start>();
-        ui.HideWindow<Panel_Game>();
         return;
     }
-    if (command == "next")
+    // With no game-over pop-up, the flow's own operation.
+    if (command == "home")
+        game.BackHome();
+    else if (command == "next")
         game.NextLevel();
     else if (command == "restart")
         game.RestartGame();
-    else
+    else if (command == "continue")
         game.ContinueLevel();
-    if (popUp) ui.HideWindow<Panel_GameOverPopUp>();
+    else
+        throw ScriptError("\"" + command + "\" needs the out-of-moves pop-up, and no game-over pop-up is shown");
 }
 
 Vec2 ScriptRunner::HammerReleasePoint(std::optional<std::pair<int, int>> cell) const {
@@ -403,6 +442,20 @@ Vec2 ScriptRunner::DesignToScreen(double x, double y) const {
             static_cast<float>(y) * static_cast<float>(s.height) / kDesignHeight};
 }
 
+namespace {
+
+// Depth first, the first active node named `name` that carries a button.
+Node* FirstActiveButton(const Node& under, std::string_view name) {
+    for (auto& child : under.children()) {
+        if (!child->ActiveInHierarchy()) continue;
+        if (child->name == name && child->GetComponent<Button>()) return child.get();
+        if (Node* n = FirstActiveButton(*child, name)) return n;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 Vec2 ScriptRunner::ButtonCentre(const std::string& windowPath) const {
     const size_t slash = windowPath.find('/');
     if (slash == std::string::npos || slash == 0 || slash + 1 == windowPath.size())
@@ -418,7 +471,8 @@ Vec2 ScriptRunner::ButtonCentre(const std::string& windowPath) const {
     }
     if (!window) throw ScriptError("there is no window " + windowName);
     Node* node = window->node()->Find(path);
-    if (!node || !node->GetComponent<Button>()) throw ScriptError("there is no button " + windowPath);
+    if (!node || !node->GetComponent<Button>()) node = FirstActiveButton(*window->node(), path);
+    if (!node) throw ScriptError("there is no button " + windowPath);
     if (!window->IsShown() || !node->ActiveInHierarchy())
         throw ScriptError("the button " + windowPath + " is hidden");
     const Camera* cam = Engine::Current().scene.InterfaceCamera();

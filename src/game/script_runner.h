@@ -12,6 +12,7 @@
 #include "game/state_dump.h"
 #include "engine/math.h"
 #include "engine/platform.h"
+#include "gameplay/pointer_driver.h"
 
 namespace qd {
 
@@ -68,8 +69,9 @@ private:
     void Step();
     // Frames until the level intro has closed (at most 10 s).
     void WaitIntroClosed();
-    // A game-over pop-up button: the operation, then the pop-up hidden if it was shown.
-    void PopUpButton(const std::string& command);
+    // A pop-up command: the shown game-over item's buttons, pressed; with none shown, the flow's
+    // own operation (giveup and video then fail).
+    void PopUpButton(const std::string& command, PointerDriver& driver);
     Vec2 DesignToScreen(double x, double y) const;
     // Where the finger lets go so that the hammer, drawn above it, lies over board cell (row, col);
     // without a cell, a point whose hammer misses the board.

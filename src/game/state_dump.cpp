@@ -10,6 +10,7 @@
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/pointer_driver.h"
+#include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "services/analytics_log.h"
 
 namespace qd {
@@ -32,6 +33,14 @@ DumpJson Windows() {
     });
     for (BaseWindow* w : shown) out.push_back(w->TypeName());
     return out;
+}
+
+// The kind shown by the game-over window, or null while it is hidden.
+DumpJson PopUp() {
+    UIManager* ui = UIManager::InstanceNotAutoCreate();
+    if (!ui || !ui->IsWindowShown<Panel_GameOverPopUp>()) return nullptr;
+    const auto* window = ui->GetWindow<Panel_GameOverPopUp>();
+    return window ? DumpJson(std::string(CommonTipTypeName(window->currentTipType))) : DumpJson(nullptr);
 }
 
 DumpJson BoardRows(const Board* board) {
@@ -94,6 +103,7 @@ DumpJson StateDump::Take() const {
 
     DumpJson d = DumpJson::object();
     d["windows"] = Windows();
+    d["popUp"] = PopUp();
     d["board"] = BoardRows(board);
     d["bombs"] = Bombs(levels);
     DumpJson tray = DumpJson::array();

@@ -78,6 +78,24 @@ TEST_F(PrefabTest, AnInterfaceNodeIsPlacedByItsAnchoredPosition) {
     EXPECT_EQ(copy->Find("Btn")->rect()->anchoredPosition, (Vec2{90, -60}));
 }
 
+// An interface node sits where its layout anchors it, in the file and in every copy.
+TEST_F(PrefabTest, InterfaceNodesKeepTheirAnchoredPositions) {
+    dir.Write("UIPrefabs/Plate.json", R"({"name": "Plate",
+        "components": [{"type": "RectTransform", "sizeDelta": [900, 1000]}],
+        "children": [
+            {"name": "Corner", "components": [{"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1],
+             "pivot": [1, 1], "anchoredPosition": [-40, -60], "sizeDelta": [320, 100]}]},
+            {"name": "Low", "components": [{"type": "RectTransform", "anchoredPosition": [15, -340]}]}]})");
+    test::Harness h({.assets = dir.path()});
+    Node* plate = h.engine().Instantiate("UIPrefabs/Plate");
+    ASSERT_NE(plate, nullptr);
+    for (Node* copy : {plate, h.engine().Instantiate(*plate, nullptr)}) {
+        EXPECT_EQ(copy->Find("Corner")->rect()->anchoredPosition, (Vec2{-40, -60}));
+        EXPECT_EQ(copy->Find("Low")->rect()->anchoredPosition, (Vec2{15, -340}));
+        EXPECT_EQ(copy->Find("Low")->localPosition(), (Vec3{15, -340, 0}));
+    }
+}
+
 TEST_F(PrefabTest, BadPartsAreLoggedAndSkippedWithoutACrash) {
     dir.Write("P/Broken.json", R"({"name": "Root", "components": [
         {"type": "NoSuchScript"}, {"type": "SpriteRenderer", "sortingOrder": "high"}],

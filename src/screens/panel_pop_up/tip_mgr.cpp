@@ -6,23 +6,32 @@
 
 namespace qd {
 
-namespace {
-UIWindowContextData TipBag(CommonTipType type) {
-    UIWindowContextData bag;
-    bag.Set("type", type);
+UIWindowContextData& GameOverTipMgr::customData() {
+    static UIWindowContextData bag;
     return bag;
 }
-}  // namespace
 
-void GameOverTipMgr::ShowTip(CommonTipType type) {
-    const UIWindowContextData bag = TipBag(type);
-    UIManager::Instance().ShowWindow<Panel_GameOverPopUp>(&bag);
+void GameOverTipMgr::ShowTip(CommonTipType tipType, UIWindowContextData* data) {
+    UIWindowContextData& bag = data ? *data : customData();
+    bag.Set("tipType", tipType);
+    UIManager& ui = UIManager::Instance();
+    if (ui.IsWindowShown<Panel_GameOverPopUp>()) {
+        if (auto* window = ui.GetWindow<Panel_GameOverPopUp>()) window->ShowPopUp(&bag);
+        return;
+    }
+    ui.ShowWindow<Panel_GameOverPopUp>(&bag);
 }
 
 void GameOverTipMgr::Hide() { UIManager::Instance().HideWindow<Panel_GameOverPopUp>(); }
 
-void TipMgr::ShowTip(CommonTipType type) {
-    const UIWindowContextData bag = TipBag(type);
+UIWindowContextData& TipMgr::customData() {
+    static UIWindowContextData bag;
+    return bag;
+}
+
+void TipMgr::ShowTip(CommonTipType tipType, UIWindowContextData* data) {
+    UIWindowContextData& bag = data ? *data : customData();
+    bag.Set("tipType", tipType);
     UIManager::Instance().ShowWindow<Panel_PopUp>(&bag);
 }
 

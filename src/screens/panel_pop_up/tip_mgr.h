@@ -1,20 +1,24 @@
-// The openers of the two pop-ups: each shows its window with a bag naming the pop-up kind.
+// The openers of the two pop-ups. Each keeps one bag for the openings that bring none and puts
+// the pop-up kind under "tipType".
 #pragma once
 
 #include "context/types.h"
+#include "framework/ui/window_context_data.h"
 
 namespace qd {
 
 struct GameOverTipMgr {
-    // Shows Panel_GameOverPopUp for a success, out-of-moves or fail tip.
-    static void ShowTip(CommonTipType type);
+    // Shows Panel_GameOverPopUp with the kind; when it is shown already, it switches to the kind.
+    static void ShowTip(CommonTipType tipType, UIWindowContextData* data = nullptr);
     static void Hide();
+    static UIWindowContextData& customData();
 };
 
 struct TipMgr {
-    // Shows Panel_PopUp for a plain tip.
-    static void ShowTip(CommonTipType type);
+    // Shows Panel_PopUp with the kind; ignored while it is shown.
+    static void ShowTip(CommonTipType tipType, UIWindowContextData* data = nullptr);
     static void Hide();
+    static UIWindowContextData& customData();
 };
 
 }  // namespace qd

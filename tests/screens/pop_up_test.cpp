@@ -1,0 +1,102 @@
+// The game-over pop-up's items on the real game: what the failure item shows of the level's
+// targets, and a success without a reward still moving on.
+#include "screens/panel_pop_up/pop_up_items.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/localization.h"
+#include "data/player_data_mgr.h"
+#include "framework/ui/ui_manager.h"
+#include "game/game_manager.h"
+#include "gameplay/board.h"
+#include "screens/panel_pop_up/panel_game_over_pop_up.h"
+#include "screens/panel_pop_up/tip_mgr.h"
+#include "support/game_harness.h"
+
+namespace qd {
+namespace {
+
+Panel_GameOverPopUp* ShownGameOver() {
+    UIManager& ui = UIManager::Instance();
+    return ui.IsWindowShown<Panel_GameOverPopUp>() ? ui.GetWindow<Panel_GameOverPopUp>() : nullptr;
+}
+
+std::string SpriteName(Node* icon) {
+    const Image* img = icon ? icon->GetComponent<Image>() : nullptr;
+    if (!img || !img->sprite.get()) return "";
+    const std::string& path = img->sprite.get()->path;
+    return path.substr(path.rfind('/') + 1);
+}
+
+struct FailCase {
+    int level;
+    const char* sprite1;
+    const char* count1;
+    const char* sprite2;  // null: the second slot stays hidden
+    const char* count2;
+};
+
+class FailTipTargets : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(FailTipTargets, ShowTheFirstTwoTargetsInTheLevelsOrder) {
+    const FailCase& c = GetParam();
+    test::GameHarness game;
+    game.StartLevel(c.level);
+    GameManager::Instance().OnGameFinish(false);
+    game.Wait(1.6);
+    Panel_GameOverPopUp* window = ShownGameOver();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->currentTipType, CommonTipType::OutOfMoveTip);
+    GameOverTipMgr::ShowTip(CommonTipType::FailTip);  // as "CloseBtn_Continue" does
+    EXPECT_EQ(window->currentTipType, CommonTipType::FailTip);
+    Node* root = window->node();
+    EXPECT_TRUE(root->Find("FailTip")->activeSelf());
+    // the offer stays under the failure item until the window hides
+    EXPECT_TRUE(root->Find("OutOfMoveTip")->activeSelf());
+
+    Node* item1 = root->Find("FailTip/Plate/Targets/Item1");
+    Node* item2 = root->Find("FailTip/Plate/Targets/Item2");
+    ASSERT_TRUE(item1 && item2);
+    EXPECT_TRUE(item1->activeSelf());
+    EXPECT_EQ(SpriteName(item1->Find("Icon")), c.sprite1);
+    EXPECT_EQ(item1->Find("Text")->GetComponent<Text>()->text, c.count1);
+    EXPECT_EQ(item2->activeSelf(), c.sprite2 != nullptr);
+    if (c.sprite2) {
+        EXPECT_EQ(SpriteName(item2->Find("Icon")), c.sprite2);
+        EXPECT_EQ(item2->Find("Text")->GetComponent<Text>()->text, c.count2);
+    }
+    const std::string label = root->Find("FailTip/Plate/LevelText")->GetComponent<LocalizationText>()->GetText();
+    EXPECT_TRUE(label.ends_with(" " + std::to_string(c.level))) << label;
+
+    UIManager::Instance().HideWindow<Panel_GameOverPopUp>();
+    EXPECT_FALSE(root->Find("OutOfMoveTip")->activeSelf());
+    EXPECT_FALSE(root->Find("FailTip")->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FailTipTargets,
+                         ::testing::Values(FailCase{5, "Star", "X2", "Magnet", "X2"},  // three targets
+                                           FailCase{1, "Star", "X3", nullptr, nullptr}));
+
+// A flight of no coins never lands, so a level without a reward must not wait for one.
+TEST(SuccessTip, WithoutARewardTheNextLevelStartsAtOnce) {
+    test::GameHarness game;
+    game.StartLevel(2);
+    GameManager::Instance().OnGameFinish(true);
+    game.Wait(1.6);
+    Panel_GameOverPopUp* window = ShownGameOver();
+    ASSERT_NE(window, nullptr);
+    auto* success = window->node()->Find("SuccessTip")->GetComponent<SuccessTipItem>();
+    ASSERT_NE(success, nullptr);
+    success->m_rewardCoin = 0;
+    const int coins = PlayerDataMgr::Instance().UserData().coin;
+    window->node()->Find("SuccessTip/Plate/NextBtn")->GetComponent<Button>()->Click();
+    game.Step(2);
+    EXPECT_EQ(ShownGameOver(), nullptr);
+    EXPECT_EQ(game.board().currentLevelID, 3);
+    EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins);
+}
+
+}  // namespace
+}  // namespace qd
