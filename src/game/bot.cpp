@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -31,6 +33,8 @@ namespace {
 
 // A level that neither ends nor runs out of coins for revivals stops here, as a failure.
 constexpr int kMaxPlacements = 5000;
+// Held frames of a drag: a quick finger, which the board takes like a slow one.
+constexpr int kDragFrames = 2;
 // The longest any wait of the rules takes, in frames (10 s of game time).
 constexpr int kMaxWaitFrames = 600;
 
@@ -189,6 +193,8 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     Board& board = *Board::instance();
     PointerDriver driver([this] { Step(); });
     const BotPlanner planner;
+    std::vector<PlannedMove> pending;
+    BoardModel expected(board.rowSize, board.colSize, false);
     while (run.placements < kMaxPlacements) {
         if (board.GameFinished()) {
             const bool won = LevelMgr::Instance().CheckTargetFinished();
@@ -199,23 +205,34 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
                 break;
             }
             if (revive == RevivePolicy::Coins && Revive(run)) {
+                pending.clear();
                 WaitUntilSettled();
                 continue;
             }
             break;
         }
-        std::vector<TrayPiece> tray;
-        for (int slot = 0; slot < 3; ++slot)
-            if (const Shape* shape = PointerDriver::TrayShape(slot)) tray.push_back({slot, PieceOfShape(*shape)});
-        const TrayPlan plan = planner.Plan(ModelOfBoard(board), tray, GoalOfLevel());
-        if (plan.moves.empty()) {
-            // The game ends a level as soon as no piece fits, so this is a model that disagrees.
-            log::Error("bot: level {} has no move for its tray, yet the level goes on", level);
-            break;
+        // A tray's plan is followed while the board turns out as the model foretold; a new tray,
+        // a bomb dropped in or a revival's tray makes a new plan.
+        BoardModel now = ModelOfBoard(board);
+        if (pending.empty() || !(now == expected) || !PointerDriver::TrayShape(pending.front().slot)) {
+            std::vector<TrayPiece> tray;
+            for (int slot = 0; slot < 3; ++slot)
+                if (const Shape* shape = PointerDriver::TrayShape(slot)) tray.push_back({slot, PieceOfShape(*shape)});
+            const TrayPlan plan = planner.Plan(now, tray, GoalOfLevel());
+            if (plan.moves.empty()) {
+                // The game ends a level as soon as no piece fits, so this is a model that disagrees.
+                log::Error("bot: level {} has no move for its tray, yet the level goes on", level);
+                break;
+            }
+            pending.assign(plan.moves.begin(), plan.moves.end());
         }
-        const PlannedMove move = plan.moves.front();
+        const PlannedMove move = pending.front();
+        pending.erase(pending.begin());
         const CompRef<Shape> picked(PointerDriver::TrayShape(move.slot));
-        driver.Place(move.slot, move.row, move.col);
+        expected = now;
+        expected.Place(PieceOfShape(*picked.get()), move.row, move.col);
+        expected.Settle();
+        driver.Place(move.slot, move.row, move.col, kDragFrames);
         if (StillInTray(board, picked)) {
             // The board sent the piece back: the bot's fault, and it would only try again.
             log::Error("bot: level {}: the drop of slot {} at {},{} was sent back", level, move.slot, move.row,
@@ -245,6 +262,7 @@ int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::os
     };
     std::map<int, Tally> tally;
     int status = 0;
+    const std::clock_t cpuStart = std::clock();
     Bot bot(loop);
     for (int level = options.firstLevel; level <= options.lastLevel; ++level)
         for (int i = 0; i < options.runs; ++i) {
@@ -257,6 +275,7 @@ int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::os
             if (run.rejectedDrops > 0) status = 1;
         }
     out.flush();
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     char line[96];
     err << "level  runs  wins  win rate  mean placements\n";
     for (auto& [level, t] : tally) {
@@ -264,6 +283,10 @@ int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::os
                       100.0 * t.wins / std::max(1, t.runs), static_cast<double>(t.placements) / std::max(1, t.runs));
         err << line;
     }
+    const int played = (options.lastLevel - options.firstLevel + 1) * options.runs;
+    std::snprintf(line, sizeof line, "%d levels in %.2f s of processor time: %.0f levels per second\n", played,
+                  cpuSeconds, played / std::max(cpuSeconds, 1e-9));
+    err << line;
     return status;
 }
 
