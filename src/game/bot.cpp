@@ -34,7 +34,7 @@ namespace {
 // A level that neither ends nor runs out of coins for revivals stops here, as a failure.
 constexpr int kMaxPlacements = 5000;
 // Held frames of a drag: a quick finger, which the board takes like a slow one.
-constexpr int kDragFrames = 2;
+constexpr int kDragFrames = 1;
 // The longest any wait of the rules takes, in frames (10 s of game time).
 constexpr int kMaxWaitFrames = 600;
 
@@ -47,7 +47,8 @@ BoardModel ModelOfBoard(const Board& board) {
             const BlockPtr& cell = board.Cell(r, c);
             if (const BlockPtr& b = cell->targetBlock) {
                 const int step = levels.CheckBoomTargetStep(b);
-                m.Lay(r, c, b->GetItemType(), step == -1 ? BoardModel::kUnregistered : static_cast<int16_t>(step));
+                m.Lay(r, c, b->GetItemType(),
+                      step == -1 ? BoardModel::kUnregistered : static_cast<int16_t>(step));
             } else if (cell->isFill) {
                 m.Fill(r, c);
             }
@@ -134,20 +135,24 @@ std::optional<RevivePolicy> ParseRevivePolicy(const std::string& text) {
 
 Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {}
 
-void Bot::Step() { loop_.Frame(); }
+void Bot::Step() {
+    loop_.Frame();
+}
 
 void Bot::WaitUntilSettled() {
     for (int i = 0; i < kMaxWaitFrames; ++i) {
         const Board* board = Board::instance();
-        const bool busy = board && !board->GameFinished() &&
-                          (board->PlacementRunning() || UIManager::Instance().IsWindowShown<Panel_GameStart>());
+        const bool busy =
+            board && !board->GameFinished() &&
+            (board->PlacementRunning() || UIManager::Instance().IsWindowShown<Panel_GameStart>());
         if (!busy) return;
         Step();
     }
 }
 
 void Bot::WaitForFinishPopUp() {
-    for (int i = 0; i < kMaxWaitFrames && !UIManager::Instance().IsWindowShown<Panel_GameOverPopUp>(); ++i) Step();
+    for (int i = 0; i < kMaxWaitFrames && !UIManager::Instance().IsWindowShown<Panel_GameOverPopUp>(); ++i)
+        Step();
 }
 
 // The out-of-moves pop-up's revival for coins, done as its "ContinueBtnCoin" does; switch to
@@ -217,7 +222,8 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
         if (pending.empty() || !(now == expected) || !PointerDriver::TrayShape(pending.front().slot)) {
             std::vector<TrayPiece> tray;
             for (int slot = 0; slot < 3; ++slot)
-                if (const Shape* shape = PointerDriver::TrayShape(slot)) tray.push_back({slot, PieceOfShape(*shape)});
+                if (const Shape* shape = PointerDriver::TrayShape(slot))
+                    tray.push_back({slot, PieceOfShape(*shape)});
             const TrayPlan plan = planner.Plan(now, tray, GoalOfLevel());
             if (plan.moves.empty()) {
                 // The game ends a level as soon as no piece fits, so this is a model that disagrees.
@@ -235,8 +241,8 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
         driver.Place(move.slot, move.row, move.col, kDragFrames);
         if (StillInTray(board, picked)) {
             // The board sent the piece back: the bot's fault, and it would only try again.
-            log::Error("bot: level {}: the drop of slot {} at {},{} was sent back", level, move.slot, move.row,
-                       move.col);
+            log::Error("bot: level {}: the drop of slot {} at {},{} was sent back", level, move.slot,
+                       move.row, move.col);
             ++run.rejectedDrops;
             break;
         }
@@ -280,12 +286,13 @@ int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::os
     err << "level  runs  wins  win rate  mean placements\n";
     for (auto& [level, t] : tally) {
         std::snprintf(line, sizeof line, "%5d  %4d  %4d  %7.0f%%  %15.1f\n", level, t.runs, t.wins,
-                      100.0 * t.wins / std::max(1, t.runs), static_cast<double>(t.placements) / std::max(1, t.runs));
+                      100.0 * t.wins / std::max(1, t.runs),
+                      static_cast<double>(t.placements) / std::max(1, t.runs));
         err << line;
     }
     const int played = (options.lastLevel - options.firstLevel + 1) * options.runs;
-    std::snprintf(line, sizeof line, "%d levels in %.2f s of processor time: %.0f levels per second\n", played,
-                  cpuSeconds, played / std::max(cpuSeconds, 1e-9));
+    std::snprintf(line, sizeof line, "%d levels in %.2f s of processor time: %.0f levels per second\n",
+                  played, cpuSeconds, played / std::max(cpuSeconds, 1e-9));
     err << line;
     return status;
 }

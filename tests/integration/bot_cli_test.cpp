@@ -24,7 +24,8 @@ ProcessResult RunBot(const std::string& args) {
 std::string Jq(const std::string& lines, const std::string& filter) {
     TempDir dir;
     dir.Write("runs.jsonl", lines);
-    const ProcessResult r = RunProcess("jq -c '" + filter + "' '" + (dir.path() / "runs.jsonl").string() + "'");
+    const ProcessResult r =
+        RunProcess("jq -c '" + filter + "' '" + (dir.path() / "runs.jsonl").string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
 }
@@ -49,8 +50,9 @@ TEST(BotCli, SeedReplaysEveryRunAndEveryDropIsTaken) {
     const std::vector<std::string> lines = Lines(first.out);
     ASSERT_EQ(lines.size(), 12u) << first.out;
     for (const std::string& ok : Lines(Jq(first.out, kWellFormed))) EXPECT_EQ(ok, "true") << first.out;
-    EXPECT_EQ(Jq(first.out, "[.level, .seed]"), "[1,11]\n[1,12]\n[2,11]\n[2,12]\n[3,11]\n[3,12]\n"
-                                                "[4,11]\n[4,12]\n[5,11]\n[5,12]\n[6,11]\n[6,12]\n");
+    EXPECT_EQ(Jq(first.out, "[.level, .seed]"),
+              "[1,11]\n[1,12]\n[2,11]\n[2,12]\n[3,11]\n[3,12]\n"
+              "[4,11]\n[4,12]\n[5,11]\n[5,12]\n[6,11]\n[6,12]\n");
     // The table goes to standard error, so standard output stays JSON lines.
     EXPECT_NE(first.err.find("win rate"), std::string::npos) << first.err;
 
@@ -73,8 +75,9 @@ TEST(BotCli, RejectsLevelsTheGameDoesNotHave) {
 TEST(BotCli, WinsALevelThatOnePlacementWins) {
     // One star in a bottom row that a single block completes, among many other places to drop it.
     qd::test::Content content;
-    content.Level(1, {".........", ".........", ".........", ".........", ".........", "#........", ".........",
-                      "......#..", "###*####."},
+    content.Level(1,
+                  {".........", ".........", ".........", ".........", ".........", "#........", ".........",
+                   "......#..", "###*####."},
                   "4,1");
     const auto assets = content.Options().assets;
     const ProcessResult r = RunBot("--assets '" + assets.string() + "' --debug-shapes 1,1,1 --seed 3");
