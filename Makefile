@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps build-release build-debug bench sounds font format clean
+.PHONY: play test deps build-release build-debug bench tune-levels sounds font format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,6 +23,10 @@ test: build-debug
 
 bench: build-release
 	./build/release/bench/quadrille_bench
+
+# The bot over every level, 20 runs with each revival policy: build/tune/levels.csv and levels.png.
+tune-levels: build-release
+	bash tools/tune-levels.sh
 
 # Rebuilds every clip in assets/Sounds/ from sox alone; the same sox gives the same files.
 sounds: deps

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game and its tests need; does nothing when all are present.
+# Optional tools come with a flag: --tune adds gnuplot for the level-tuning report.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +12,9 @@ PACKAGES=(
   sox jq tzdata
   fonts-noto-cjk python3-fonttools
 )
+if [ "${1:-}" = "--tune" ]; then
+  PACKAGES+=(gnuplot-nox)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

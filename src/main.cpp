@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -14,13 +15,16 @@
 #include <vector>
 
 #include "context/context.h"
+#include "game/bot.h"
 #include "game/game_loop.h"
+#include "game/game_start.h"
 #include "game/script_runner.h"
 #include "game/state_dump.h"
 #include "data/localization.h"
 #include "engine/log.h"
 #include "engine/quit_signal.h"
 #include "gameplay/board.h"
+#include "gameplay/level_mgr.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_version.h"
@@ -93,7 +97,33 @@ int main(int argc, char** argv) {
     cli.add_flag("--dump-state", dumpState, "Print the state dump as one line of JSON at the end of the run");
     cli.add_option("--debug-shapes", debugShapes,
                    "Developer trays: shape numbers, three a tray (e.g. 1,1,5,10,10,10)");
+    bool bot = false;
+    std::string botLevels, revive = "never";
+    int botRuns = 1;
+    auto* botOpt = cli.add_flag("--bot", bot,
+                                "Let the bot play (--levels, --runs, --revive, --seed): one JSON line per run on "
+                                "standard output, the win rate per level on standard error")
+                       ->excludes(framesOpt);
+    cli.add_option("--levels", botLevels, "Levels the bot plays: N or A-B (default: every level)")->needs(botOpt);
+    cli.add_option("--runs", botRuns, "Runs of each level; run i plays with seed + i (default 1)")
+        ->check(CLI::PositiveNumber)
+        ->needs(botOpt);
+    cli.add_option("--revive", revive, "On a failure the bot gives up (never) or revives while coins last (coins)")
+        ->check(CLI::IsMember({"never", "coins"}))
+        ->needs(botOpt);
     CLI11_PARSE(cli, argc, argv);
+    if (bot && (!headless || !script.empty())) {
+        std::cerr << "--bot plays headless only, and without a script\n";
+        return 2;
+    }
+    std::optional<std::pair<int, int>> botRange;
+    if (!botLevels.empty()) {
+        botRange = qd::ParseLevelRange(botLevels);
+        if (!botRange) {
+            std::cerr << "--levels: a level number or a range A-B is needed, not \"" << botLevels << "\"\n";
+            return 2;
+        }
+    }
     // Before any backend starts: SIGTERM and SIGINT then take the app's quit path (and save).
     qd::InstallQuitSignalHandlers();
 
@@ -138,6 +168,19 @@ int main(int argc, char** argv) {
     if (!script.empty()) fixedStep = std::make_unique<qd::FixedStepPlatform>(*device);
     qd::Platform& platform = fixedStep ? *fixedStep : *device;
 
+    // The bot never touches the player's saved progress: without --data-dir it plays on a fresh
+    // record in a folder of its own.
+    std::filesystem::path botData;
+    if (bot && dataDir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quadrille-bot-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::cerr << "--bot: cannot make a data folder\n";
+            return 1;
+        }
+        botData = pattern;
+        dataDir = pattern;
+    }
+
     qd::ContextOptions options;
     options.assets = assets;
     options.dataDir = dataDir.empty() ? platform.DefaultDataFolder() : std::filesystem::path(dataDir);
@@ -156,13 +199,33 @@ int main(int argc, char** argv) {
         qd::GameContext context(options);
         qd::GameLoop loop(context, platform);
         // The first scene: the cameras and the start-up, which brings up everything else.
-        if (!context.engine().Instantiate("Scenes/Main")) return 1;
+        qd::Node* scene = context.engine().Instantiate("Scenes/Main");
+        if (!scene) return 1;
         uint64_t used = 0;
-        if (shapeIDs && !SetDebugShapes(loop, *shapeIDs, frames, used)) {
+        if (bot) {
+            auto* start = scene->Find("GameStart") ? scene->Find("GameStart")->GetComponent<qd::GameStart>() : nullptr;
+            for (int i = 0; start && i < 600 && !start->Finished() && !start->Failed(); ++i) loop.Frame();
+            if (!start || !start->Finished() || !qd::Board::instance()) {
+                std::cerr << "--bot: the start-up did not finish\n";
+                status = 1;
+            } else if (shapeIDs && !SetDebugShapes(loop, *shapeIDs, frames, used)) {
+                status = 2;
+            } else {
+                qd::BotOptions o;
+                o.firstLevel = botRange ? botRange->first : 1;
+                o.lastLevel = botRange ? botRange->second : qd::LevelMgr::Instance().TotalLevelCount();
+                o.runs = botRuns;
+                o.seed = options.seed;
+                o.revive = *qd::ParseRevivePolicy(revive);
+                status = qd::RunBot(loop, o, std::cout, std::cerr);
+            }
+        } else if (shapeIDs && !SetDebugShapes(loop, *shapeIDs, frames, used)) {
             std::cerr << "--debug-shapes: the start-up made no board\n";
             return 2;
         }
-        if (!script.empty()) {
+        if (bot) {
+            // Played out; nothing of the bot's record is kept.
+        } else if (!script.empty()) {
             qd::ScriptRunner runner(loop, platform, dump, std::cout, std::cerr);
             status = runner.WaitForStartScreen() ? runner.Run(scriptFile) : qd::ScriptRunner::kScriptError;
             if (dumpState) std::cout << dump.Take().dump() << "\n";
@@ -184,6 +247,10 @@ int main(int argc, char** argv) {
                 qd::log::Error("--screenshot needs a window; a headless run draws nothing");
             status = 1;
         }
+    }
+    if (!botData.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(botData, ignored);
     }
     return status;
 }

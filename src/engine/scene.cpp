@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/assets.h"
 #include "engine/input.h"
@@ -74,17 +75,30 @@ void Scene::Clear() {
 // ---- update phases
 
 void Scene::CollectDue() {
+    // Almost every component runs at order 0: those stay in hierarchy order as they are met, and
+    // only the few with an order of their own are sorted and merged in, by (order, hierarchy
+    // index). A sort of the whole list each frame cost more than the updates it ordered.
     due_.clear();
+    dueOrdered_.clear();
+    uint32_t index = 0;
     root_->Visit(
         [&](Node& n) {
             for (auto& c : n.components())
-                if (c->enabled()) due_.push_back({c.get(), c->ExecutionOrder(), static_cast<uint32_t>(due_.size())});
+                if (c->enabled()) {
+                    const int order = c->ExecutionOrder();
+                    (order == 0 ? due_ : dueOrdered_).push_back({c.get(), order, index++});
+                }
         },
         false);
-    // (order, hierarchy index) sorts stably without the temporary buffer std::stable_sort takes.
-    std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
+    if (dueOrdered_.empty()) return;
+    const auto before = [](const Due& a, const Due& b) {
         return a.order != b.order ? a.order < b.order : a.index < b.index;
-    });
+    };
+    std::sort(dueOrdered_.begin(), dueOrdered_.end(), before);
+    dueMerged_.clear();
+    std::merge(dueOrdered_.begin(), dueOrdered_.end(), due_.begin(), due_.end(), std::back_inserter(dueMerged_),
+               before);
+    due_.swap(dueMerged_);
 }
 
 void Scene::RunUpdate() {

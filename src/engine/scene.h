@@ -127,6 +127,7 @@ private:
     // frames so a frame allocates nothing once the scene has settled).
     void CollectDue();
     std::vector<Due> due_;
+    std::vector<Due> dueOrdered_, dueMerged_;  // the few with an execution order, and the merge
     std::vector<Camera*> cameras_;  // enabled cameras, in the order they were enabled
     std::unique_ptr<Node> root_;
     std::vector<NodeRef> pendingDestroy_;

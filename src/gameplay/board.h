@@ -88,6 +88,8 @@ public:
 
     // ---- availability, end, next level, revival
     void ConsumeShape();
+    // The post-placement sequence of the latest drop is still under way (a magnet pause).
+    bool PlacementRunning() const;
     bool PreCheckShapeMatch();
     void OnGameFinished() { gameFinished = true; }
     void NextLevel();
@@ -168,6 +170,7 @@ public:
 
 private:
     static const BlockPtr kNoCell;
+    TaskId placementTask_ = 0;
     std::shared_ptr<const nlohmann::json> settings_;  // the prefab entry this board was read from
     bool InKillSet(const Block* cell) const;
 };

@@ -33,7 +33,12 @@ Task ConsumeShapeSequence(Board* board) {
 
 void Board::ConsumeShape() {
     // Runs to its end within this call unless magnets make the clearing wait.
-    Engine::Current().scheduler.Start(ConsumeShapeSequence(this), "placement", node());
+    placementTask_ = Engine::Current().scheduler.Start(ConsumeShapeSequence(this), "placement", node());
+}
+
+bool Board::PlacementRunning() const {
+    const Engine* e = Engine::CurrentOrNull();
+    return placementTask_ != 0 && e && e->scheduler.IsRunning(placementTask_);
 }
 
 bool Board::PreCheckShapeMatch() {

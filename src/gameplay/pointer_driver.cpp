@@ -36,15 +36,16 @@ Vec2 PointerDriver::DropPoint(const Shape& shape, int row, int col) {
     return MainCamera()->WorldToScreen({cell.x - shape.middleOffset.x, cell.y - 2.0f, 0});
 }
 
-bool PointerDriver::Place(int slot, int row, int col) {
+bool PointerDriver::Place(int slot, int row, int col, int heldFrames) {
     Vec2 press;
     if (!PiecePressPoint(slot, &press)) return false;
     const Vec2 target = DropPoint(*TrayShape(slot), row, col);
     Input& in = Engine::Current().input;
     in.PushDown(press);
     step_();
-    for (int i = 1; i <= 10; ++i) {
-        in.PushMove(press + (target - press) * (static_cast<float>(i) / 10));
+    const int held = std::max(1, heldFrames);
+    for (int i = 1; i <= held; ++i) {
+        in.PushMove(press + (target - press) * (static_cast<float>(i) / static_cast<float>(held)));
         step_();
     }
     in.PushUp(target);

@@ -24,10 +24,10 @@ public:
     // (row, col); row and col may lie off the board.
     static Vec2 DropPoint(const Shape& shape, int row, int col);
 
-    // A press frame on the slot's piece, 10 held frames moving in a straight line to the drop
-    // point, then a release frame there; returns after the release frame. False (and nothing
-    // happens) when the slot holds no piece.
-    bool Place(int slot, int row, int col);
+    // A press frame on the slot's piece, `heldFrames` held frames (at least 1) moving in a
+    // straight line to the drop point, then a release frame there; returns after the release
+    // frame. False (and nothing happens) when the slot holds no piece.
+    bool Place(int slot, int row, int col, int heldFrames = 10);
     // Down in one frame and up in the next, at the same point.
     void Tap(Vec2 screen);
     // Down at the start, held frames along the line for `seconds`, up at the end.

@@ -1,0 +1,300 @@
+#include "game/bot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "context/game_flow.h"
+#include "context/game_response.h"
+#include "data/excel_config.h"
+#include "data/player_data_mgr.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "framework/ui/ui_manager.h"
+#include "game/game_loop.h"
+#include "gameplay/board.h"
+#include "gameplay/bot_planner.h"
+#include "gameplay/level_mgr.h"
+#include "gameplay/pointer_driver.h"
+#include "screens/panel_game_start/panel_game_start.h"
+#include "screens/panel_pop_up/panel_game_over_pop_up.h"
+#include "screens/panel_pop_up/tip_mgr.h"
+#include "services/analytics_log.h"
+#include "services/event_manager.h"
+
+namespace qd {
+
+namespace {
+
+// A level that neither ends nor runs out of coins for revivals stops here, as a failure.
+constexpr int kMaxPlacements = 5000;
+// Held frames of a drag: a quick finger, which the board takes like a slow one.
+constexpr int kDragFrames = 1;
+// The longest any wait of the rules takes, in frames (10 s of game time).
+constexpr int kMaxWaitFrames = 600;
+
+BoardModel ModelOfBoard(const Board& board) {
+    BoardModel m(board.rowSize, board.colSize, board.boardType == BoardType::_99);
+    LevelMgr& levels = LevelMgr::Instance();
+    if (levels.colorSorts) m.SetColourOrder(*levels.colorSorts);
+    for (int r = 0; r < board.rowSize; ++r)
+        for (int c = 0; c < board.colSize; ++c) {
+            const BlockPtr& cell = board.Cell(r, c);
+            if (const BlockPtr& b = cell->targetBlock) {
+                const int step = levels.CheckBoomTargetStep(b);
+                m.Lay(r, c, b->GetItemType(),
+                      step == -1 ? BoardModel::kUnregistered : static_cast<int16_t>(step));
+            } else if (cell->isFill) {
+                m.Fill(r, c);
+            }
+        }
+    return m;
+}
+
+Piece PieceOfShape(const Shape& shape) {
+    std::vector<std::pair<int, int>> cells;
+    for (auto& [pos, block] : shape.BlockDict()) cells.push_back(pos);
+    Piece p = Piece::FromCells(cells);
+    if (const BlockPtr item = shape.GetItemBlock()) p.Carry(item->row, item->col, item->GetItemType());
+    return p;
+}
+
+LevelGoal GoalOfLevel() {
+    LevelGoal goal;
+    for (auto& [type, count] : LevelMgr::Instance().CurrentFixedTarget()) goal.Set(type, count);
+    return goal;
+}
+
+// Coins the board paid, as the level's finish reports them (a revival starts a new tally).
+int CoinsEarnedSoFar() {
+    int coins = 0;
+    for (const SentEvent& e : AnalyticsLog::Instance().events()) {
+        if (e.name != "s_stage_finish") continue;
+        for (auto& [key, value] : e.params)
+            if (key == "s_get_gold")
+                if (const int* v = std::get_if<int>(&value)) coins += *v;
+    }
+    return coins;
+}
+
+// The piece still lies in the tray (a drop the board sent back); a piece whose node is gone
+// was put down and cleared.
+bool StillInTray(const Board& board, const CompRef<Shape>& piece) {
+    const Shape* shape = piece.get();
+    const std::vector<Shape*> free = board.FreeShapes();
+    return shape && std::find(free.begin(), free.end(), shape) != free.end();
+}
+
+}  // namespace
+
+std::string BotRun::Json() const {
+    nlohmann::ordered_json j;
+    j["level"] = level;
+    j["seed"] = seed;
+    j["result"] = win ? "win" : "fail";
+    j["placements"] = placements;
+    j["rounds"] = rounds;
+    j["coinsEarned"] = coinsEarned;
+    j["coinsSpent"] = coinsSpent;
+    j["revivals"] = revivals;
+    j["gameSeconds"] = std::round(gameSeconds * 1000) / 1000;
+    j["rejectedDrops"] = rejectedDrops;
+    return j.dump();
+}
+
+std::optional<std::pair<int, int>> ParseLevelRange(const std::string& text) {
+    auto number = [](const char* from, const char* to) -> std::optional<int> {
+        int v = 0;
+        auto [p, ec] = std::from_chars(from, to, v);
+        if (from == to || ec != std::errc() || p != to || v < 1) return std::nullopt;
+        return v;
+    };
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        auto v = number(begin, end);
+        if (!v) return std::nullopt;
+        return std::pair(*v, *v);
+    }
+    auto a = number(begin, begin + dash), b = number(begin + dash + 1, end);
+    if (!a || !b || *a > *b) return std::nullopt;
+    return std::pair(*a, *b);
+}
+
+std::optional<RevivePolicy> ParseRevivePolicy(const std::string& text) {
+    if (text == "never") return RevivePolicy::Never;
+    if (text == "coins") return RevivePolicy::Coins;
+    return std::nullopt;
+}
+
+Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {}
+
+void Bot::Step() {
+    loop_.Frame();
+}
+
+void Bot::WaitUntilSettled() {
+    for (int i = 0; i < kMaxWaitFrames; ++i) {
+        const Board* board = Board::instance();
+        const bool busy =
+            board && !board->GameFinished() &&
+            (board->PlacementRunning() || UIManager::Instance().IsWindowShown<Panel_GameStart>());
+        if (!busy) return;
+        Step();
+    }
+}
+
+void Bot::WaitForFinishPopUp() {
+    for (int i = 0; i < kMaxWaitFrames && !UIManager::Instance().IsWindowShown<Panel_GameOverPopUp>(); ++i)
+        Step();
+}
+
+// The out-of-moves pop-up's revival for coins, done as its "ContinueBtnCoin" does; switch to
+// pressing that button once the pop-up has its items.
+bool Bot::Revive(BotRun& run) {
+    const Table* tables = ExcelConfig::Instance().Config();
+    IGameFlow* flow = GameFlow();
+    Board* board = Board::instance();
+    if (!tables || !flow || !board) return false;
+    const int price = tables->GetGoldData().Price_Revival;
+    Player& record = PlayerDataMgr::Instance().UserData();
+    if (record.coin < price) return false;
+    record.coin -= price;
+    GameResponse::Instance().OnCoinUpdate.Raise();
+    flow->ContinueLevel();
+    GameOverTipMgr::Hide();
+    EventManager::Resurrection("gold", board->CheckFillRate(), std::to_string(record.levelID));
+    run.coinsSpent += price;
+    ++run.revivals;
+    return true;
+}
+
+BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
+    BotRun run;
+    run.level = level;
+    run.seed = seed;
+    Engine& engine = Engine::Current();
+    IGameFlow* flow = GameFlow();
+    if (!flow || !Board::instance()) {
+        log::Error("bot: the game has no board to play on");
+        return run;
+    }
+    // The same start for every run: the record as the bot found it, no pop-up left open, a
+    // fresh analytics log for the coin tally, and the run's own random draws.
+    PlayerDataMgr::Instance().UserData() = startRecord_;
+    if (UIManager::Instance().IsWindowShown<Panel_GameOverPopUp>()) GameOverTipMgr::Hide();
+    AnalyticsLog::Instance().Clear();
+    engine.random.Seed(seed);
+    const double start = engine.clock.time();
+    flow->StartLevel(level);
+    WaitUntilSettled();
+
+    Board& board = *Board::instance();
+    PointerDriver driver([this] { Step(); });
+    const BotPlanner planner;
+    std::vector<PlannedMove> pending;
+    BoardModel expected(board.rowSize, board.colSize, false);
+    while (run.placements < kMaxPlacements) {
+        if (board.GameFinished()) {
+            const bool won = LevelMgr::Instance().CheckTargetFinished();
+            run.gameSeconds = engine.clock.time() - start;
+            WaitForFinishPopUp();
+            if (won) {
+                run.win = true;
+                break;
+            }
+            if (revive == RevivePolicy::Coins && Revive(run)) {
+                pending.clear();
+                WaitUntilSettled();
+                continue;
+            }
+            break;
+        }
+        // A tray's plan is followed while the board turns out as the model foretold; a new tray,
+        // a bomb dropped in or a revival's tray makes a new plan.
+        BoardModel now = ModelOfBoard(board);
+        if (pending.empty() || !(now == expected) || !PointerDriver::TrayShape(pending.front().slot)) {
+            std::vector<TrayPiece> tray;
+            for (int slot = 0; slot < 3; ++slot)
+                if (const Shape* shape = PointerDriver::TrayShape(slot))
+                    tray.push_back({slot, PieceOfShape(*shape)});
+            const TrayPlan plan = planner.Plan(now, tray, GoalOfLevel());
+            if (plan.moves.empty()) {
+                // The game ends a level as soon as no piece fits, so this is a model that disagrees.
+                log::Error("bot: level {} has no move for its tray, yet the level goes on", level);
+                break;
+            }
+            pending.assign(plan.moves.begin(), plan.moves.end());
+        }
+        const PlannedMove move = pending.front();
+        pending.erase(pending.begin());
+        const CompRef<Shape> picked(PointerDriver::TrayShape(move.slot));
+        expected = now;
+        expected.Place(PieceOfShape(*picked.get()), move.row, move.col);
+        expected.Settle();
+        driver.Place(move.slot, move.row, move.col, kDragFrames);
+        if (StillInTray(board, picked)) {
+            // The board sent the piece back: the bot's fault, and it would only try again.
+            log::Error("bot: level {}: the drop of slot {} at {},{} was sent back", level, move.slot,
+                       move.row, move.col);
+            ++run.rejectedDrops;
+            break;
+        }
+        ++run.placements;
+        WaitUntilSettled();
+    }
+    if (!board.GameFinished() || run.gameSeconds == 0) run.gameSeconds = engine.clock.time() - start;
+    run.rounds = LevelMgr::Instance().CurrentRound();
+    run.coinsEarned = CoinsEarnedSoFar();
+    return run;
+}
+
+int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::ostream& err) {
+    const int levels = LevelMgr::Instance().TotalLevelCount();
+    if (options.firstLevel < 1 || options.lastLevel > levels) {
+        err << "--levels: the game has levels 1 to " << levels << ", not " << options.firstLevel << "-"
+            << options.lastLevel << "\n";
+        return 2;
+    }
+    struct Tally {
+        int runs = 0, wins = 0;
+        long placements = 0;
+    };
+    std::map<int, Tally> tally;
+    int status = 0;
+    const std::clock_t cpuStart = std::clock();
+    Bot bot(loop);
+    for (int level = options.firstLevel; level <= options.lastLevel; ++level)
+        for (int i = 0; i < options.runs; ++i) {
+            const BotRun run = bot.Play(level, options.seed + static_cast<uint64_t>(i), options.revive);
+            out << run.Json() << "\n";
+            Tally& t = tally[level];
+            ++t.runs;
+            t.wins += run.win ? 1 : 0;
+            t.placements += run.placements;
+            if (run.rejectedDrops > 0) status = 1;
+        }
+    out.flush();
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    char line[96];
+    err << "level  runs  wins  win rate  mean placements\n";
+    for (auto& [level, t] : tally) {
+        std::snprintf(line, sizeof line, "%5d  %4d  %4d  %7.0f%%  %15.1f\n", level, t.runs, t.wins,
+                      100.0 * t.wins / std::max(1, t.runs),
+                      static_cast<double>(t.placements) / std::max(1, t.runs));
+        err << line;
+    }
+    const int played = (options.lastLevel - options.firstLevel + 1) * options.runs;
+    std::snprintf(line, sizeof line, "%d levels in %.2f s of processor time: %.0f levels per second\n",
+                  played, cpuSeconds, played / std::max(cpuSeconds, 1e-9));
+    err << line;
+    return status;
+}
+
+}  // namespace qd

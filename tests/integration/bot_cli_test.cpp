@@ -1,0 +1,113 @@
+// The playing bot through the real binary: its JSON lines read back by jq, replays from a seed,
+// drops the board always takes, and levels made so that the right play is known.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gameplay/gameplay_fixture.h"
+#include "support/harness.h"
+#include "support/process.h"
+
+namespace {
+
+using qd::test::ProcessResult;
+using qd::test::RunProcess;
+using qd::test::TempDir;
+
+ProcessResult RunBot(const std::string& args) {
+    return RunProcess("timeout 120 '" + std::string(QUADRILLE_BINARY) + "' --headless --bot " + args);
+}
+
+// jq over the given JSON lines, one output line per input line (-c); its status must be 0.
+std::string Jq(const std::string& lines, const std::string& filter) {
+    TempDir dir;
+    dir.Write("runs.jsonl", lines);
+    const ProcessResult r =
+        RunProcess("jq -c '" + filter + "' '" + (dir.path() / "runs.jsonl").string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// Every field with its type; jq prints `true` for a well-formed line.
+constexpr const char* kWellFormed =
+    R"((.level | type == "number") and (.seed | type == "number") and (.result == "win" or .result == "fail") and )"
+    R"(([.placements, .rounds, .coinsEarned, .coinsSpent, .revivals, .gameSeconds] | all(type == "number")) and )"
+    R"(.rejectedDrops == 0)";
+
+TEST(BotCli, SeedReplaysEveryRunAndEveryDropIsTaken) {
+    const ProcessResult first = RunBot("--levels 1-6 --runs 2 --seed 11");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::vector<std::string> lines = Lines(first.out);
+    ASSERT_EQ(lines.size(), 12u) << first.out;
+    for (const std::string& ok : Lines(Jq(first.out, kWellFormed))) EXPECT_EQ(ok, "true") << first.out;
+    EXPECT_EQ(Jq(first.out, "[.level, .seed]"),
+              "[1,11]\n[1,12]\n[2,11]\n[2,12]\n[3,11]\n[3,12]\n"
+              "[4,11]\n[4,12]\n[5,11]\n[5,12]\n[6,11]\n[6,12]\n");
+    // The table goes to standard error, so standard output stays JSON lines.
+    EXPECT_NE(first.err.find("win rate"), std::string::npos) << first.err;
+
+    const ProcessResult again = RunBot("--levels 1-6 --runs 2 --seed 11");
+    EXPECT_EQ(again.out, first.out);
+    // One run alone, from its seed, after nothing else has been played.
+    const ProcessResult alone = RunBot("--levels 5 --seed 12");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, lines[9] + "\n");
+}
+
+TEST(BotCli, RejectsLevelsTheGameDoesNotHave) {
+    for (const char* levels : {"0-2", "3-1", "7", "1-99", "two"}) {
+        const ProcessResult r = RunBot(std::string("--levels ") + levels);
+        EXPECT_EQ(r.status, 2) << levels;
+        EXPECT_EQ(r.out, "") << levels;
+    }
+}
+
+TEST(BotCli, WinsALevelThatOnePlacementWins) {
+    // One star in a bottom row that a single block completes, among many other places to drop it.
+    qd::test::Content content;
+    content.Level(1,
+                  {".........", ".........", ".........", ".........", ".........", "#........", ".........",
+                   "......#..", "###*####."},
+                  "4,1");
+    const auto assets = content.Options().assets;
+    const ProcessResult r = RunBot("--assets '" + assets.string() + "' --debug-shapes 1,1,1 --seed 3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Jq(r.out, "[.result, .placements, .revivals]"), "[\"win\",1,0]\n") << r.out;
+}
+
+TEST(BotCli, RevivesForCoinsWhileTheyLast) {
+    // An 8x8 board full but for one corner: the single block clears a row and a column, and then
+    // neither 3x3 square fits. The target cannot be reached, so every run ends in a failure.
+    qd::test::Content content;
+    content.BoardSetting("boardType", 8);
+    std::vector<std::string> rows(8, "########");
+    rows[7] = ".#######";
+    content.Level(1, rows, "4,999", "", 1, {}, 8);
+    const auto assets = content.Options().assets;
+    const std::string args = "--assets '" + assets.string() + "' --debug-shapes 1,11,11 --seed 5 --revive ";
+
+    const ProcessResult never = RunBot(args + "never");
+    ASSERT_EQ(never.status, 0) << never.err;
+    EXPECT_EQ(Jq(never.out, "[.result, .placements, .revivals, .coinsSpent, .coinsEarned]"),
+              "[\"fail\",1,0,0,3]\n")
+        << never.out;
+
+    // 200 coins at the start and a revival price of 100: at least two revivals, each paid in full.
+    const ProcessResult coins = RunBot(args + "coins");
+    ASSERT_EQ(coins.status, 0) << coins.err;
+    EXPECT_EQ(Jq(coins.out, "[.result, .revivals >= 2, .coinsSpent == 100 * .revivals, .placements > 1]"),
+              "[\"fail\",true,true,true]\n")
+        << coins.out;
+}
+
+}  // namespace
