@@ -27,8 +27,8 @@ void Input::BeginFrame() {
                 break;
             case InputEvent::Type::BackKey: back_ = true; break;
             case InputEvent::Type::PointerHover:
+                // A mouse passing over is no move of the pointer: only a held one drags.
                 hovering_ = true;
-                moved_ = moved_ || !(position_ == e.position);
                 position_ = e.position;
                 break;
             case InputEvent::Type::PointerLeave: hovering_ = false; break;
