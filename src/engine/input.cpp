@@ -30,6 +30,7 @@ void Input::BeginFrame() {
                 break;
             case InputEvent::Type::BackKey: back_ = true; break;
             case InputEvent::Type::PointerHover:
+                // A mouse passing over is no move of the pointer: only a held one drags.
                 hovering_ = true;
                 hover_ = e.position;
                 break;

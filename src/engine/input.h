@@ -38,6 +38,7 @@ public:
     bool PointerUp() const { return up_; }       // went up this frame
     Vec2 PointerPosition() const { return position_; }
     bool BackKeyDown() const { return back_; }
+    // The pointer moved this frame while pressed or held (a hover is no move).
     bool PointerMoved() const { return moved_; }
     // A mouse is known to be over the window, at HoverPosition() (held or not). Hovering leaves
     // the pointer's own state and position alone.

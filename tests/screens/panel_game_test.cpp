@@ -62,7 +62,9 @@ TEST(TargetSlots, OneSlotPerTargetInALevelOrderRowCentredWithoutOverlapInBothWin
             ASSERT_EQ(views.size(), 3u);
             for (size_t i = 0; i < 3; ++i) {
                 EXPECT_EQ(views[i].shown, i < c.texts.size()) << "slot " << i;
-                if (i < c.texts.size()) EXPECT_EQ(views[i].text, c.texts[i]);
+                if (i < c.texts.size()) {
+                    EXPECT_EQ(views[i].text, c.texts[i]);
+                }
             }
             EXPECT_FALSE(slots->targetItem->node()->activeSelf()) << "the template stays hidden";
             const auto rects = ShownSlotRects(*slots);
