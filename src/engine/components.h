@@ -202,11 +202,11 @@ public:
     std::unique_ptr<Component> Clone() const override;  // listeners are not copied
 
     bool interactable = true;
-    float pressedScale = 0.95f;                   // while held; 1 for none
-    float hoverScale = 1.03f;                     // while a mouse is over it; 1 for none
-    Color hoverTint{1.08f, 1.08f, 1.08f, 1};      // slightly brighter
-    Color pressedTint{0.85f, 0.85f, 0.85f, 1};    // slightly darker
-    Color disabledTint{0.6f, 0.6f, 0.6f, 0.8f};   // greyed and a little faded
+    float pressedScale = 0.95f;                  // while held; 1 for none
+    float hoverScale = 1.03f;                    // while a mouse is over it; 1 for none
+    Color hoverTint{1.08f, 1.08f, 1.08f, 1};     // slightly brighter
+    Color pressedTint{0.85f, 0.85f, 0.85f, 1};   // slightly darker
+    Color disabledTint{0.6f, 0.6f, 0.6f, 0.8f};  // greyed and a little faded
 
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
     void RemoveAllListeners() { listeners_.clear(); }

@@ -22,8 +22,8 @@ LayoutGroup::LayoutGroup(const LayoutGroup& o)
 
 namespace {
 // "left"/"top" and the like to an alignment; anything else leaves it.
-void ReadAlign(const nlohmann::json& f, const char* key, const char* start, const char* middle, const char* end,
-               LayoutAlign& out) {
+void ReadAlign(const nlohmann::json& f, const char* key, const char* start, const char* middle,
+               const char* end, LayoutAlign& out) {
     std::string s;
     prefab::Read(f, key, s);
     if (s == start) out = LayoutAlign::Start;
@@ -56,8 +56,13 @@ void LayoutGroup::Load(const nlohmann::json& f) {
 bool LayoutGroup::Changed() const {
     const RectTransform* own = node()->rect();
     if (!(own->Size() == seenSize_)) return true;
-    const float settings[8] = {spacing, paddingLeft, paddingRight, paddingTop, paddingBottom,
-                               static_cast<float>(childAlignment), static_cast<float>(crossAlignment),
+    const float settings[8] = {spacing,
+                               paddingLeft,
+                               paddingRight,
+                               paddingTop,
+                               paddingBottom,
+                               static_cast<float>(childAlignment),
+                               static_cast<float>(crossAlignment),
                                controlChildSize ? 1.0f : 0.0f};
     if (!std::equal(std::begin(settings), std::end(settings), std::begin(seenSettings_))) return true;
     size_t i = 0;
@@ -66,7 +71,8 @@ bool LayoutGroup::Changed() const {
         if (!r) continue;
         if (i == seen_.size()) return true;
         const Seen& s = seen_[i++];
-        if (s.child != ch.get() || s.active != ch->activeSelf() || !(s.size == r->Size()) || !(s.pivot == r->pivot))
+        if (s.child != ch.get() || s.active != ch->activeSelf() || !(s.size == r->Size()) ||
+            !(s.pivot == r->pivot))
             return true;
     }
     return i != seen_.size();
@@ -75,13 +81,19 @@ bool LayoutGroup::Changed() const {
 void LayoutGroup::Remember() {
     const RectTransform* own = node()->rect();
     seenSize_ = own->Size();
-    const float settings[8] = {spacing, paddingLeft, paddingRight, paddingTop, paddingBottom,
-                               static_cast<float>(childAlignment), static_cast<float>(crossAlignment),
+    const float settings[8] = {spacing,
+                               paddingLeft,
+                               paddingRight,
+                               paddingTop,
+                               paddingBottom,
+                               static_cast<float>(childAlignment),
+                               static_cast<float>(crossAlignment),
                                controlChildSize ? 1.0f : 0.0f};
     std::copy(std::begin(settings), std::end(settings), std::begin(seenSettings_));
     seen_.clear();
     for (auto& ch : node()->children())
-        if (const RectTransform* r = ch->rect()) seen_.push_back({ch.get(), ch->activeSelf(), r->Size(), r->pivot});
+        if (const RectTransform* r = ch->rect())
+            seen_.push_back({ch.get(), ch->activeSelf(), r->Size(), r->pivot});
 }
 
 void LayoutGroup::LateUpdate() {
@@ -102,7 +114,8 @@ void LayoutGroup::LayoutNow() {
     for (auto& ch : node()->children())
         if (ch->rect() && ch->activeSelf()) ++count;
     if (count > 0 && controlChildSize) {
-        const float share = std::max(0.0f, (length - gap * static_cast<float>(count - 1)) / static_cast<float>(count));
+        const float share =
+            std::max(0.0f, (length - gap * static_cast<float>(count - 1)) / static_cast<float>(count));
         for (auto& ch : node()->children()) {
             RectTransform* cr = ch->rect();
             if (!cr || !ch->activeSelf()) continue;
@@ -116,7 +129,8 @@ void LayoutGroup::LayoutNow() {
     }
     float total = 0;
     for (auto& ch : node()->children())
-        if (ch->rect() && ch->activeSelf()) total += horizontal_ ? ch->rect()->Size().x : ch->rect()->Size().y;
+        if (ch->rect() && ch->activeSelf())
+            total += horizontal_ ? ch->rect()->Size().x : ch->rect()->Size().y;
     if (count > 1) total += gap * static_cast<float>(count - 1);
 
     // Distance from the axis's start end to the row's start.

@@ -13,8 +13,9 @@ enum class LayoutAlign { Start, Center, End };
 // Places the active children that have a RectTransform one after another along its axis, in
 // child order, `spacing` apart, inside its own rectangle less the padding. The row as a whole is
 // aligned along the axis by `childAlignment`; each child is aligned across the axis by
-// `crossAlignment`; Start is the left or top end of an axis, End the right or bottom. Children are placed by their rectangle sizes; their scale and rotation are
-// ignored, so a button's hover or press scale never moves its neighbours.
+// `crossAlignment`; Start is the left or top end of an axis, End the right or bottom. Children are placed by
+// their rectangle sizes; their scale and rotation are ignored, so a button's hover or press scale never moves
+// its neighbours.
 //
 // Children never overlap: a negative spacing counts as 0, and a row longer than the group runs
 // past its edges (aligned as usual) rather than squeezing. With `controlChildSize` each child's
@@ -63,7 +64,9 @@ class HorizontalLayoutGroup : public LayoutGroup {
 public:
     HorizontalLayoutGroup() : LayoutGroup(true) {}
     const char* TypeName() const override { return "HorizontalLayoutGroup"; }
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<HorizontalLayoutGroup>(*this); }
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<HorizontalLayoutGroup>(*this);
+    }
 };
 
 // Top to bottom. In prefabs: "childAlignment" top / middle / bottom, "crossAlignment" left /

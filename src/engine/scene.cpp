@@ -156,10 +156,8 @@ void Scene::CollectCanvases(std::vector<CanvasEntry>& out) const {
 }
 
 namespace {
-// The screen box of a node's rectangle.
-Rect ScreenBox(const Node& n, const Affine& view) {
-    const Rect r = n.rect()->LocalRect();
-    const Affine m = view * n.WorldMatrix();
+// The screen-aligned box around a local rectangle mapped by m.
+Rect BoxAround(const Affine& m, const Rect& r) {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     for (int i = 0; i < 4; ++i) {
         const Vec3 p = m.Apply({r.x + ((i & 1) ? r.w : 0), r.y + ((i & 2) ? r.h : 0), 0});
@@ -169,6 +167,10 @@ Rect ScreenBox(const Node& n, const Affine& view) {
         if (i == 0 || p.y > y1) y1 = p.y;
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect ScreenBox(const Node& n, const Affine& view) {
+    return BoxAround(view * n.WorldMatrix(), n.rect()->LocalRect());
 }
 
 Rect Intersect(const Rect& a, const Rect& b) {
@@ -181,15 +183,9 @@ Rect Intersect(const Rect& a, const Rect& b) {
 bool ClippedAway(const Scene::Clip& clip, const DrawItem& d) {
     if (!clip.on) return false;
     if (clip.rect.w <= 0 || clip.rect.h <= 0) return true;
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (int i = 0; i < 4; ++i) {
-        const Vec3 p = d.toScreen.Apply({d.local.x + ((i & 1) ? d.local.w : 0), d.local.y + ((i & 2) ? d.local.h : 0), 0});
-        if (i == 0 || p.x < x0) x0 = p.x;
-        if (i == 0 || p.x > x1) x1 = p.x;
-        if (i == 0 || p.y < y0) y0 = p.y;
-        if (i == 0 || p.y > y1) y1 = p.y;
-    }
-    return x1 <= clip.rect.x || x0 >= clip.rect.x + clip.rect.w || y1 <= clip.rect.y || y0 >= clip.rect.y + clip.rect.h;
+    const Rect b = BoxAround(d.toScreen, d.local);
+    const Rect& c = clip.rect;
+    return b.x + b.w <= c.x || b.x >= c.x + c.w || b.y + b.h <= c.y || b.y >= c.y + c.h;
 }
 }  // namespace
 
@@ -255,8 +251,10 @@ Node* Scene::RaycastUI(Vec2 screenPoint) const {
             if (!n.rect()) return;
             if (clip.on && !clip.rect.Contains(screenPoint)) return;
             bool target = false;
-            if (auto* img = n.GetComponent<Image>(); img && img->enabled() && img->raycastTarget) target = true;
-            if (auto* txt = n.GetComponent<Text>(); txt && txt->enabled() && txt->raycastTarget) target = true;
+            if (auto* img = n.GetComponent<Image>(); img && img->enabled() && img->raycastTarget)
+                target = true;
+            if (auto* txt = n.GetComponent<Text>(); txt && txt->enabled() && txt->raycastTarget)
+                target = true;
             if (!target || !BlocksRaycasts(n)) return;
             const Vec3 local = n.InverseTransformPoint(world);
             if (n.rect()->LocalRect().Contains(local.xy())) top = &n;
@@ -325,7 +323,7 @@ void Scene::DispatchPointer(const Input& input) {
 void Scene::UpdateHover(const Input& input, const PointerEventData& ev) {
     Node* owner = nullptr;
     PointerHandler* handler = nullptr;
-    if (input.PointerHovering()) handler = HandlerOn<void>(RaycastUI(input.PointerPosition()), true, &owner);
+    if (input.PointerHovering()) handler = HandlerOn<void>(RaycastUI(input.HoverPosition()), true, &owner);
     Node* old = hoverNode_.get();
     if (owner == old) return;
     PointerEventData e = ev;

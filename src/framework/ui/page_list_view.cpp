@@ -63,17 +63,29 @@ void PageListView::Awake() {
         tpl->SetActive(false);
         template_ = tpl->Ref();
     }
+    // A copy of a live list brings copies of its items along: they are ours to reuse, not to show.
+    for (auto& ch : content->children()) {
+        if (ch.get() == tpl) continue;
+        Pool(*ch);
+        ++created_;
+    }
 }
 
-float PageListView::ViewportWidth() const { return node() && node()->rect() ? node()->rect()->Size().x : 0; }
+float PageListView::ViewportWidth() const {
+    return node() && node()->rect() ? node()->rect()->Size().x : 0;
+}
 
-float PageListView::ItemWidth() const { return itemWidth > 0 ? itemWidth : ViewportWidth(); }
+float PageListView::ItemWidth() const {
+    return itemWidth > 0 ? itemWidth : ViewportWidth();
+}
 
 float PageListView::MinOffset() const {
     return std::min(0.0f, ViewportWidth() - static_cast<float>(count_) * ItemWidth());
 }
 
-float PageListView::Clamp(float offset) const { return std::clamp(offset, MinOffset(), 0.0f); }
+float PageListView::Clamp(float offset) const {
+    return std::clamp(offset, MinOffset(), 0.0f);
+}
 
 float PageListView::OffsetFor(int index) const {
     return Clamp(ViewportWidth() / 2 - (static_cast<float>(index) + 0.5f) * ItemWidth());
@@ -204,7 +216,8 @@ void PageListView::OnBeginDrag(const PointerEventData& e) {
 void PageListView::OnDrag(const PointerEventData& e) {
     if (!dragging_) return;
     if (Scene* s = node()->scene()) {
-        const float dx = s->ScreenToLocal(*node(), e.position).x - s->ScreenToLocal(*node(), e.position - e.delta).x;
+        const float dx =
+            s->ScreenToLocal(*node(), e.position).x - s->ScreenToLocal(*node(), e.position - e.delta).x;
         offset_ = Clamp(offset_ + dx);
     }
     if (onDrag) onDrag(e);
@@ -295,7 +308,8 @@ void PageListView::Refresh() {
         shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     for (int index = first; index <= last; ++index) {
-        if (ShownItem(index) || std::find(refused_.begin(), refused_.end(), index) != refused_.end()) continue;
+        if (ShownItem(index) || std::find(refused_.begin(), refused_.end(), index) != refused_.end())
+            continue;
         Node* item = nullptr;
         bool firstUse = false;
         while (!pool_.empty() && !item) {

@@ -16,6 +16,7 @@ namespace qd {
 // outside it neither draw nor take touches) and an Image with raycastTarget (it may be fully
 // transparent) so a drag can start between items. Below it:
 //   "Content"   made when missing; the items are placed in it, its x is the content offset;
+//               whatever else it holds when the view wakes is taken as spare items;
 //   a template  the node at `templatePath` (default "Template"), kept inactive and never shown.
 //
 // Geometry, in the viewport's local units: item i spans [i w, (i + 1) w] of the content, w the
@@ -50,10 +51,10 @@ public:
     // Settings only: callbacks, items and motion are not copied.
     std::unique_ptr<Component> Clone() const override;
 
-    float itemWidth = 0;               // canvas units; 0: the viewport's width
-    float snapSpeedThreshold = 300;    // canvas units per second
-    float decelerationRate = 0.135f;   // the share of coasting speed left after one second
-    float snapDuration = 0.3f;         // real seconds, eased out
+    float itemWidth = 0;              // canvas units; 0: the viewport's width
+    float snapSpeedThreshold = 300;   // canvas units per second
+    float decelerationRate = 0.135f;  // the share of coasting speed left after one second
+    float snapDuration = 0.3f;        // real seconds, eased out
     std::string templatePath = "Template";
 
     std::function<bool(int index, Node& item, bool firstUse)> onGetItemByIndex;

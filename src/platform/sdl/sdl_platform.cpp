@@ -131,7 +131,8 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which != SDL_TOUCH_MOUSEID) {
-                    const Vec2 p = s.ToOutput(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                    const Vec2 p =
+                        s.ToOutput(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
                     (ev.motion.state & SDL_BUTTON_LMASK) ? input.PushMove(p) : input.PushHover(p);
                 }
                 break;

@@ -98,7 +98,8 @@ void SdlRenderer::Draw(const Scene& scene, AssetStore& assets) {
     for (const DrawItem& item : items_) {
         if (item.clipped) {
             // Edges rounded to the nearest pixel line, as the quads' own edges are.
-            const int x0 = static_cast<int>(std::lround(item.clip.x)), y0 = static_cast<int>(std::lround(item.clip.y));
+            const int x0 = static_cast<int>(std::lround(item.clip.x)),
+                      y0 = static_cast<int>(std::lround(item.clip.y));
             const SDL_Rect r{x0, y0, static_cast<int>(std::lround(item.clip.x + item.clip.w)) - x0,
                              static_cast<int>(std::lround(item.clip.y + item.clip.h)) - y0};
             if (!clipping || !SDL_RectEquals(&r, &clip)) SDL_RenderSetClipRect(renderer_, &r);
