@@ -7,6 +7,7 @@
 
 #include "engine/assets.h"
 #include "engine/engine.h"
+#include "engine/layout.h"
 #include "engine/prefab.h"
 #include "engine/scene.h"
 
@@ -184,20 +185,88 @@ void CanvasGroup::Load(const nlohmann::json& f) {
 void Button::Load(const nlohmann::json& f) {
     Read(f, "interactable", interactable);
     Read(f, "pressedScale", pressedScale);
+    Read(f, "hoverScale", hoverScale);
+    Read(f, "hoverTint", hoverTint);
+    Read(f, "pressedTint", pressedTint);
+    Read(f, "disabledTint", disabledTint);
 }
 
 std::unique_ptr<Component> Button::Clone() const {
     auto b = std::make_unique<Button>();
     b->interactable = interactable;
     b->pressedScale = pressedScale;
+    b->hoverScale = hoverScale;
+    b->hoverTint = hoverTint;
+    b->pressedTint = pressedTint;
+    b->disabledTint = disabledTint;
+    // The copied node carries the look shown now; the copy must know the rest values beneath it.
+    b->look_ = look_;
+    b->restScale_ = restScale_;
+    b->shownScale_ = shownScale_;
+    b->restColor_ = restColor_;
+    b->shownColor_ = shownColor_;
     return b;
 }
 
-bool Button::IsInteractable() const {
-    if (!interactable || !IsActiveAndEnabled()) return false;
+bool Button::LooksInteractable() const {
+    if (!interactable) return false;
     for (const Node* n = node(); n; n = n->parent())
         if (auto* g = n->GetComponent<CanvasGroup>(); g && !g->interactable) return false;
     return true;
+}
+
+bool Button::IsInteractable() const { return IsActiveAndEnabled() && LooksInteractable(); }
+
+Color* Button::TintTarget() const {
+    if (auto* img = node()->GetComponent<Image>()) return &img->color;
+    if (auto* sr = node()->GetComponent<SpriteRenderer>()) return &sr->color;
+    return nullptr;
+}
+
+namespace {
+Color Tinted(Color c, Color k) {
+    auto ch = [](float v, float f) { return std::clamp(v * f, 0.0f, 1.0f); };
+    return {ch(c.r, k.r), ch(c.g, k.g), ch(c.b, k.b), ch(c.a, k.a)};
+}
+}  // namespace
+
+void Button::RefreshLook() {
+    if (!node()) return;
+    const Look want = !LooksInteractable() ? Look::Disabled
+                      : pressed_           ? Look::Pressed
+                      : hovered_           ? Look::Hovered
+                                           : Look::Rest;
+    Color* color = TintTarget();
+    if (look_ == Look::Rest) {
+        restScale_ = node()->localScale();
+        if (color) restColor_ = *color;
+    } else {
+        // Whatever others wrote over our look is what they want at rest.
+        if (!(node()->localScale() == shownScale_)) restScale_ = node()->localScale();
+        if (color && !(*color == shownColor_)) restColor_ = *color;
+    }
+    if (want == look_) {
+        if (look_ != Look::Rest) {
+            shownScale_ = node()->localScale();
+            if (color) shownColor_ = *color;
+        }
+        return;
+    }
+    look_ = want;
+    float scale = 1;
+    Color tint = Color::White();
+    switch (want) {
+        case Look::Rest: break;
+        case Look::Hovered: scale = hoverScale, tint = hoverTint; break;
+        case Look::Pressed: scale = pressedScale, tint = pressedTint; break;
+        case Look::Disabled: tint = disabledTint; break;
+    }
+    shownScale_ = want == Look::Rest ? restScale_ : restScale_ * scale;
+    node()->SetLocalScale(shownScale_);
+    if (color) {
+        shownColor_ = want == Look::Rest ? restColor_ : Tinted(restColor_, tint);
+        *color = shownColor_;
+    }
 }
 
 void Button::Click() {
@@ -206,23 +275,33 @@ void Button::Click() {
     for (auto& fn : copy) fn();
 }
 
+void Button::OnDisable() {
+    pressed_ = hovered_ = false;
+    RefreshLook();
+}
+
 void Button::OnPointerDown(const PointerEventData&) {
-    if (pressedScale != 1.0f && !pressed_) {
-        pressed_ = true;
-        restScale_ = node()->localScale();
-        node()->SetLocalScale(restScale_ * pressedScale);
-    }
+    pressed_ = true;
+    RefreshLook();
 }
 
 void Button::OnPointerUp(const PointerEventData&) {
-    if (pressed_) {
-        pressed_ = false;
-        node()->SetLocalScale(restScale_);
-    }
+    pressed_ = false;
+    RefreshLook();
 }
 
 void Button::OnPointerClick(const PointerEventData&) {
     if (IsInteractable()) Click();
+}
+
+void Button::OnPointerEnter(const PointerEventData&) {
+    hovered_ = true;
+    RefreshLook();
+}
+
+void Button::OnPointerExit(const PointerEventData&) {
+    hovered_ = false;
+    RefreshLook();
 }
 
 // ---- BoxCollider2D
@@ -313,6 +392,9 @@ void RegisterBuiltinComponents() {
         RegisterComponentType<Button>("Button");
         RegisterComponentType<BoxCollider2D>("BoxCollider2D");
         RegisterComponentType<Camera>("Camera");
+        RegisterComponentType<RectMask2D>("RectMask2D");
+        RegisterComponentType<HorizontalLayoutGroup>("HorizontalLayoutGroup");
+        RegisterComponentType<VerticalLayoutGroup>("VerticalLayoutGroup");
     });
 }
 

@@ -171,33 +171,74 @@ public:
     virtual void OnBeginDrag(const PointerEventData&) {}
     virtual void OnDrag(const PointerEventData&) {}
     virtual void OnEndDrag(const PointerEventData&) {}
+    // A hovering mouse came over / left the element (mouse only; never on a touch screen).
+    virtual void OnPointerEnter(const PointerEventData&) {}
+    virtual void OnPointerExit(const PointerEventData&) {}
+};
+
+// Clips what is drawn below its node to its node's rectangle (the screen-aligned box around it
+// when the node is turned), and keeps touches outside it from reaching the elements below.
+// Masks nest: the clip is the intersection of every mask above an element.
+class RectMask2D : public ComponentOf<RectMask2D> {
+public:
+    const char* TypeName() const override { return "RectMask2D"; }
 };
 
 // A clickable element. Listeners run in the order added; a listener may remove the button's node.
+//
+// Its look follows its state: disabled (not interactable, by itself or a CanvasGroup above) wins
+// over pressed (held since the press, touch or mouse), which wins over hovered (a mouse over it),
+// which wins over rest. Each state multiplies the node's scale and the colour of the node's
+// Image (else SpriteRenderer) by its own factors, channels clamped to [0, 1]. The rest values are
+// remembered and put back exactly; if someone else sets the scale or colour while a look is
+// applied, that value becomes the new rest value. A look change shows from the next LateUpdate
+// at the latest (press and hover at once).
 class Button : public ComponentOf<Button>, public PointerHandler {
 public:
+    enum class Look { Rest, Hovered, Pressed, Disabled };
+
     const char* TypeName() const override { return "Button"; }
     void Load(const nlohmann::json& f) override;
     std::unique_ptr<Component> Clone() const override;  // listeners are not copied
 
     bool interactable = true;
-    float pressedScale = 0.95f;  // feedback while held; 1 for none
+    float pressedScale = 0.95f;                   // while held; 1 for none
+    float hoverScale = 1.03f;                     // while a mouse is over it; 1 for none
+    Color hoverTint{1.08f, 1.08f, 1.08f, 1};      // slightly brighter
+    Color pressedTint{0.85f, 0.85f, 0.85f, 1};    // slightly darker
+    Color disabledTint{0.6f, 0.6f, 0.6f, 0.8f};   // greyed and a little faded
 
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
     void RemoveAllListeners() { listeners_.clear(); }
     // Runs the listeners as a click would.
     void Click();
     bool IsInteractable() const;
+    // The look last applied.
+    Look CurrentLook() const { return look_; }
+    // Applies the look of the current state now (the LateUpdate does it every frame).
+    void RefreshLook();
+
+    void Start() override { RefreshLook(); }
+    void LateUpdate() override { RefreshLook(); }
+    void OnDisable() override;
 
     bool WantsClick() const override { return IsInteractable(); }
     void OnPointerDown(const PointerEventData&) override;
     void OnPointerUp(const PointerEventData&) override;
     void OnPointerClick(const PointerEventData&) override;
+    void OnPointerEnter(const PointerEventData&) override;
+    void OnPointerExit(const PointerEventData&) override;
 
 private:
+    bool LooksInteractable() const;
+    Color* TintTarget() const;
+
     std::vector<std::function<void()>> listeners_;
-    Vec3 restScale_ = Vec3::One();
-    bool pressed_ = false;
+    bool pressed_ = false, hovered_ = false;
+    Look look_ = Look::Rest;
+    // The values at rest, and what this button last wrote (to notice writes by others).
+    Vec3 restScale_ = Vec3::One(), shownScale_ = Vec3::One();
+    Color restColor_, shownColor_;
 };
 
 // A box in its node's local space, for the 2D ray cast.

@@ -26,6 +26,12 @@ void Input::BeginFrame() {
                 position_ = e.position;
                 break;
             case InputEvent::Type::BackKey: back_ = true; break;
+            case InputEvent::Type::PointerHover:
+                hovering_ = true;
+                moved_ = moved_ || !(position_ == e.position);
+                position_ = e.position;
+                break;
+            case InputEvent::Type::PointerLeave: hovering_ = false; break;
         }
     }
 }

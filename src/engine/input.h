@@ -1,5 +1,8 @@
 // Pointer and back-key state for one frame, built from a queue of platform events. The SDL
 // backend pushes mouse and first-touch events; the headless backend and tests push their own.
+// Hover exists only for a mouse: it starts with a hover event (motion with no button held) and
+// ends with a leave event (the mouse left the window, or a touch arrived). A touch screen never
+// hovers.
 #pragma once
 
 #include <deque>
@@ -9,7 +12,7 @@
 namespace qd {
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerMove, PointerUp, BackKey };
+    enum class Type { PointerDown, PointerMove, PointerUp, BackKey, PointerHover, PointerLeave };
     Type type;
     Vec2 position;  // screen pixels, origin top left, y down
 };
@@ -21,6 +24,10 @@ public:
     void PushMove(Vec2 p) { Push({InputEvent::Type::PointerMove, p}); }
     void PushUp(Vec2 p) { Push({InputEvent::Type::PointerUp, p}); }
     void PushBack() { Push({InputEvent::Type::BackKey, {}}); }
+    // A mouse over the window with no button held.
+    void PushHover(Vec2 p) { Push({InputEvent::Type::PointerHover, p}); }
+    // The mouse left the window, or the pointer became a touch: nothing is hovered any more.
+    void PushLeave() { Push({InputEvent::Type::PointerLeave, {}}); }
 
     // Clears the per-frame flags and applies every queued event. A press and a release queued for
     // the same frame both show (down and up true, held false).
@@ -32,13 +39,15 @@ public:
     Vec2 PointerPosition() const { return position_; }
     bool BackKeyDown() const { return back_; }
     bool PointerMoved() const { return moved_; }
+    // A mouse is known to be over the window at PointerPosition() (held or not).
+    bool PointerHovering() const { return hovering_; }
 
     // Only the first touch is ever tracked; kept for the start-up's switch.
     bool multiTouchEnabled = false;
 
 private:
     std::deque<InputEvent> queue_;
-    bool down_ = false, held_ = false, up_ = false, back_ = false, moved_ = false;
+    bool down_ = false, held_ = false, up_ = false, back_ = false, moved_ = false, hovering_ = false;
     Vec2 position_{};
 };
 

@@ -155,11 +155,56 @@ void Scene::CollectCanvases(std::vector<CanvasEntry>& out) const {
     });
 }
 
-void Scene::ForEachInCanvas(const Node& n, const Canvas* canvas, const std::function<void(const Node&)>& fn) const {
+namespace {
+// The screen box of a node's rectangle.
+Rect ScreenBox(const Node& n, const Affine& view) {
+    const Rect r = n.rect()->LocalRect();
+    const Affine m = view * n.WorldMatrix();
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 p = m.Apply({r.x + ((i & 1) ? r.w : 0), r.y + ((i & 2) ? r.h : 0), 0});
+        if (i == 0 || p.x < x0) x0 = p.x;
+        if (i == 0 || p.x > x1) x1 = p.x;
+        if (i == 0 || p.y < y0) y0 = p.y;
+        if (i == 0 || p.y > y1) y1 = p.y;
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// True when the item's screen box misses the clip (or the clip is empty).
+bool ClippedAway(const Scene::Clip& clip, const DrawItem& d) {
+    if (!clip.on) return false;
+    if (clip.rect.w <= 0 || clip.rect.h <= 0) return true;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 p = d.toScreen.Apply({d.local.x + ((i & 1) ? d.local.w : 0), d.local.y + ((i & 2) ? d.local.h : 0), 0});
+        if (i == 0 || p.x < x0) x0 = p.x;
+        if (i == 0 || p.x > x1) x1 = p.x;
+        if (i == 0 || p.y < y0) y0 = p.y;
+        if (i == 0 || p.y > y1) y1 = p.y;
+    }
+    return x1 <= clip.rect.x || x0 >= clip.rect.x + clip.rect.w || y1 <= clip.rect.y || y0 >= clip.rect.y + clip.rect.h;
+}
+}  // namespace
+
+void Scene::ForEachInCanvas(const Node& n, const Canvas* canvas, const Affine& view, Clip clip,
+                            const std::function<void(const Node&, const Clip&)>& fn) const {
     if (!n.activeSelf()) return;
     if (auto* c = n.GetComponent<Canvas>(); c && c != canvas && c->enabled() && c->overrideSorting) return;
-    fn(n);
-    for (auto& ch : n.children()) ForEachInCanvas(*ch, canvas, fn);
+    if (auto* mask = n.GetComponent<RectMask2D>(); mask && mask->enabled() && n.rect()) {
+        const Rect box = ScreenBox(n, view);
+        clip.rect = clip.on ? Intersect(clip.rect, box) : box;
+        clip.on = true;
+    }
+    fn(n, clip);
+    if (clip.on && (clip.rect.w <= 0 || clip.rect.h <= 0)) return;
+    for (auto& ch : n.children()) ForEachInCanvas(*ch, canvas, view, clip, fn);
 }
 
 namespace {
@@ -201,12 +246,14 @@ Node* Scene::RaycastUI(Vec2 screenPoint) const {
     const Camera* cam = CanvasCamera(*this);
     if (!cam) return nullptr;
     const Vec3 world = cam->ScreenToWorld(screenPoint);
+    const Affine view = cam->WorldToScreenMatrix();
     std::vector<CanvasEntry> canvases;
     CollectCanvases(canvases);
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         const Node* top = nullptr;
-        ForEachInCanvas(*it->canvas->node(), it->canvas, [&](const Node& n) {
+        ForEachInCanvas(*it->canvas->node(), it->canvas, view, {}, [&](const Node& n, const Clip& clip) {
             if (!n.rect()) return;
+            if (clip.on && !clip.rect.Contains(screenPoint)) return;
             bool target = false;
             if (auto* img = n.GetComponent<Image>(); img && img->enabled() && img->raycastTarget) target = true;
             if (auto* txt = n.GetComponent<Text>(); txt && txt->enabled() && txt->raycastTarget) target = true;
@@ -272,6 +319,32 @@ void Scene::DispatchPointer(const Input& input) {
         pressNode_ = dragNode_ = NodeRef();
         dragging_ = false;
     }
+    UpdateHover(input, ev);
+}
+
+void Scene::UpdateHover(const Input& input, const PointerEventData& ev) {
+    Node* owner = nullptr;
+    PointerHandler* handler = nullptr;
+    if (input.PointerHovering()) handler = HandlerOn<void>(RaycastUI(input.PointerPosition()), true, &owner);
+    Node* old = hoverNode_.get();
+    if (owner == old) return;
+    PointerEventData e = ev;
+    if (old) {
+        e.target = old;
+        hoverHandler_->OnPointerExit(e);
+    }
+    hoverNode_ = NodeRef(owner);
+    hoverHandler_ = handler;
+    if (handler) {
+        e.target = owner;
+        handler->OnPointerEnter(e);
+    }
+}
+
+Vec2 Scene::ScreenToLocal(const Node& n, Vec2 screenPoint) const {
+    const Camera* cam = CanvasCamera(*this);
+    if (!cam) return screenPoint;
+    return n.InverseTransformPoint(cam->ScreenToWorld(screenPoint)).xy();
 }
 
 // ---- drawing
@@ -341,8 +414,14 @@ void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
     const Affine view = ui->WorldToScreenMatrix();
     std::vector<CanvasEntry> canvases;
     CollectCanvases(canvases);
+    auto push = [&](DrawItem& d, const Clip& clip) {
+        if (d.color.a <= 0 || ClippedAway(clip, d)) return;
+        d.clipped = clip.on;
+        d.clip = clip.rect;
+        out.push_back(d);
+    };
     for (auto& entry : canvases) {
-        ForEachInCanvas(*entry.canvas->node(), entry.canvas, [&](const Node& n) {
+        ForEachInCanvas(*entry.canvas->node(), entry.canvas, view, {}, [&](const Node& n, const Clip& clip) {
             if (!n.rect()) return;
             const float alpha = GroupAlpha(n);
             if (alpha <= 0) return;
@@ -361,7 +440,7 @@ void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
                 d.color = img->color;
                 d.color.a *= alpha;
                 d.node = &n;
-                if (d.color.a > 0) out.push_back(d);
+                push(d, clip);
             }
             if (auto* t = n.GetComponent<Text>(); t && t->enabled() && !t->text.empty()) {
                 DrawItem d;
@@ -373,7 +452,7 @@ void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
                 d.color = t->color;
                 d.color.a *= alpha;
                 d.node = &n;
-                if (d.color.a > 0) out.push_back(d);
+                push(d, clip);
             }
         });
     }

@@ -33,10 +33,21 @@ struct DrawItem {
     const Text* text = nullptr;
     float textScale = 1;      // local units per font pixel
     const Node* node = nullptr;
+    // Screen pixels (origin top left) outside which nothing of the item may show, when `clipped`:
+    // the intersection of the rectangles of every RectMask2D above it. Items wholly outside are
+    // left out of the list. A backend without a picture ignores it.
+    bool clipped = false;
+    Rect clip;
 };
 
 class Scene {
 public:
+    // A clip on the way down the interface tree.
+    struct Clip {
+        bool on = false;
+        Rect rect;  // screen pixels
+    };
+
     Scene();
     ~Scene();
     Scene(const Scene&) = delete;
@@ -73,11 +84,20 @@ public:
 
     // ---- interface: the topmost interface element that takes touches at a screen point
     // (an active Image or Text with raycastTarget, not under a CanvasGroup that lets touches
-    // through), walking canvases from the highest sorting order down.
+    // through, not clipped away there by a RectMask2D), walking canvases from the highest sorting
+    // order down.
     Node* RaycastUI(Vec2 screenPoint) const;
     bool IsPointerOverUI(Vec2 screenPoint) const { return RaycastUI(screenPoint) != nullptr; }
-    // Feeds this frame's pointer state to the interface elements (press, click, drag).
+    // Feeds this frame's pointer state to the interface elements (press, click, drag), and while
+    // a mouse hovers, moves the hover between the elements that want clicks: exit on the old one
+    // before enter on the new one. When the hover ends (the mouse left, a touch came) the hovered
+    // element gets its exit; a hovered element that is destroyed gets none.
     void DispatchPointer(const Input& input);
+    // The element under the hovering mouse that took the last enter, or null.
+    Node* HoveredNode() const { return hoverNode_.get(); }
+    // A screen point in the local space of an interface node (through the interface camera, or
+    // the main camera when there is none).
+    Vec2 ScreenToLocal(const Node& n, Vec2 screenPoint) const;
     // The root canvas's rectangle size in canvas units.
     Vec2 RootCanvasSize(const Canvas& rootCanvas) const;
 
@@ -92,7 +112,10 @@ private:
         size_t index;
     };
     void CollectCanvases(std::vector<CanvasEntry>& out) const;
-    void ForEachInCanvas(const Node& n, const Canvas* canvas, const std::function<void(const Node&)>& fn) const;
+    // Visits the active nodes drawn by `canvas` with the clip that applies to each; below a mask
+    // whose clip is empty nothing is visited.
+    void ForEachInCanvas(const Node& n, const Canvas* canvas, const Affine& view, Clip clip,
+                         const std::function<void(const Node&, const Clip&)>& fn) const;
 
     friend class Camera;
     struct Due {
@@ -108,9 +131,11 @@ private:
     std::unique_ptr<Node> root_;
     std::vector<NodeRef> pendingDestroy_;
     // pointer dispatch state
-    NodeRef pressNode_, dragNode_;
+    NodeRef pressNode_, dragNode_, hoverNode_;
+    PointerHandler* hoverHandler_ = nullptr;  // lives as long as hoverNode_
     bool dragging_ = false;
     Vec2 pressPos_, lastPos_;
+    void UpdateHover(const Input& input, const PointerEventData& ev);
     friend class Node;
     void QueueDestroy(Node* n);
     void DeleteNode(Node* n);

@@ -117,6 +117,7 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
             case SDL_APP_DIDENTERFOREGROUND: app.resume = true; break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) app.quit = true;
+                if (ev.window.event == SDL_WINDOWEVENT_LEAVE) input.PushLeave();
                 break;
             // Touches also arrive as mouse events marked SDL_TOUCH_MOUSEID; those are skipped so
             // a touch counts once.
@@ -124,16 +125,20 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
                     const Vec2 p = s.ToOutput(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                    input.PushHover(p);  // a click proves the mouse is over the window
                     ev.type == SDL_MOUSEBUTTONDOWN ? input.PushDown(p) : input.PushUp(p);
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (ev.motion.which != SDL_TOUCH_MOUSEID && (ev.motion.state & SDL_BUTTON_LMASK))
-                    input.PushMove(s.ToOutput(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+                if (ev.motion.which != SDL_TOUCH_MOUSEID) {
+                    const Vec2 p = s.ToOutput(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                    (ev.motion.state & SDL_BUTTON_LMASK) ? input.PushMove(p) : input.PushHover(p);
+                }
                 break;
             case SDL_FINGERDOWN:
                 if (!s.finger) {
                     s.finger = ev.tfinger.fingerId;
+                    input.PushLeave();  // a finger does not hover: forget where the mouse was
                     input.PushDown(s.FingerToOutput(ev.tfinger.x, ev.tfinger.y));
                 }
                 break;

@@ -93,7 +93,21 @@ void SdlRenderer::Draw(const Scene& scene, AssetStore& assets) {
     SDL_RenderClear(renderer_);
 
     scene.CollectDrawList(items_);
+    bool clipping = false;
+    SDL_Rect clip{};
     for (const DrawItem& item : items_) {
+        if (item.clipped) {
+            // Edges rounded to the nearest pixel line, as the quads' own edges are.
+            const int x0 = static_cast<int>(std::lround(item.clip.x)), y0 = static_cast<int>(std::lround(item.clip.y));
+            const SDL_Rect r{x0, y0, static_cast<int>(std::lround(item.clip.x + item.clip.w)) - x0,
+                             static_cast<int>(std::lround(item.clip.y + item.clip.h)) - y0};
+            if (!clipping || !SDL_RectEquals(&r, &clip)) SDL_RenderSetClipRect(renderer_, &r);
+            clipping = true;
+            clip = r;
+        } else if (clipping) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            clipping = false;
+        }
         switch (item.kind) {
             case DrawItem::Kind::Sprite: {
                 const Vec2 ex = item.toScreen.ApplyVector({item.local.w, 0});
@@ -106,6 +120,7 @@ void SdlRenderer::Draw(const Scene& scene, AssetStore& assets) {
             case DrawItem::Kind::Text: DrawText(item, assets); break;
         }
     }
+    if (clipping) SDL_RenderSetClipRect(renderer_, nullptr);
     sprites_.EndFrame();
     texts_.EndFrame();
 }
