@@ -7,6 +7,9 @@ void Input::BeginFrame() {
     while (!queue_.empty()) {
         InputEvent e = queue_.front();
         queue_.pop_front();
+        // A hovering mouse that presses or drags is still where the pointer is.
+        if (hovering_ && e.type != InputEvent::Type::BackKey && e.type != InputEvent::Type::PointerLeave)
+            hover_ = e.position;
         switch (e.type) {
             case InputEvent::Type::PointerDown:
                 if (held_) break;  // a second press without a release: ignore
@@ -28,8 +31,7 @@ void Input::BeginFrame() {
             case InputEvent::Type::BackKey: back_ = true; break;
             case InputEvent::Type::PointerHover:
                 hovering_ = true;
-                moved_ = moved_ || !(position_ == e.position);
-                position_ = e.position;
+                hover_ = e.position;
                 break;
             case InputEvent::Type::PointerLeave: hovering_ = false; break;
         }

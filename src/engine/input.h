@@ -39,8 +39,10 @@ public:
     Vec2 PointerPosition() const { return position_; }
     bool BackKeyDown() const { return back_; }
     bool PointerMoved() const { return moved_; }
-    // A mouse is known to be over the window at PointerPosition() (held or not).
+    // A mouse is known to be over the window, at HoverPosition() (held or not). Hovering leaves
+    // the pointer's own state and position alone.
     bool PointerHovering() const { return hovering_; }
+    Vec2 HoverPosition() const { return hover_; }
 
     // Only the first touch is ever tracked; kept for the start-up's switch.
     bool multiTouchEnabled = false;
@@ -48,7 +50,7 @@ public:
 private:
     std::deque<InputEvent> queue_;
     bool down_ = false, held_ = false, up_ = false, back_ = false, moved_ = false, hovering_ = false;
-    Vec2 position_{};
+    Vec2 position_{}, hover_{};
 };
 
 }  // namespace qd

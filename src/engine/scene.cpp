@@ -325,7 +325,7 @@ void Scene::DispatchPointer(const Input& input) {
 void Scene::UpdateHover(const Input& input, const PointerEventData& ev) {
     Node* owner = nullptr;
     PointerHandler* handler = nullptr;
-    if (input.PointerHovering()) handler = HandlerOn<void>(RaycastUI(input.PointerPosition()), true, &owner);
+    if (input.PointerHovering()) handler = HandlerOn<void>(RaycastUI(input.HoverPosition()), true, &owner);
     Node* old = hoverNode_.get();
     if (owner == old) return;
     PointerEventData e = ev;

@@ -103,6 +103,15 @@ TEST_F(PageListViewTest, ItemsAreMadeOnDemandReusedAndPlacedPageWise) {
     EXPECT_FLOAT_EQ(view->ContentOffset(), -1200);
     EXPECT_EQ(asked, (std::vector<std::pair<int, bool>>{{2, false}}));
     EXPECT_EQ(view->CreatedCount(), 2);
+    // A copy of the live list shows nothing of the original's pages until its own owner asks.
+    Node* copy = h.engine().Instantiate(*view->node(), view->node()->parent());
+    auto* other = copy->GetComponent<PageListView>();
+    EXPECT_EQ(other->ShownCount(), 0);
+    EXPECT_EQ(other->CreatedCount(), 2);
+    for (auto& item : copy->Find("Content")->children()) EXPECT_FALSE(item->activeSelf()) << item->name;
+    h.Step();
+    EXPECT_EQ(other->ShownCount(), 1);
+    EXPECT_EQ(other->CreatedCount(), 2) << "the copies are reused";
 }
 
 TEST_F(PageListViewTest, ASlowDragSnapsToTheNearestPage) {

@@ -81,6 +81,8 @@ TEST_F(SdlDevice, TheMouseIsThePointerAndSynthesisedTouchMiceAreSkipped) {
     PushMouse(SDL_MOUSEBUTTONDOWN, 50, 60, SDL_TOUCH_MOUSEID);  // a touch's mouse twin
     EXPECT_FALSE(Pump().input.PointerMoved());
     EXPECT_FALSE(last.input.PointerDown());
+    EXPECT_TRUE(last.input.PointerHovering());
+    EXPECT_EQ(last.input.HoverPosition(), Vec2(5, 5));
 
     PushMouse(SDL_MOUSEBUTTONDOWN, 100, 200);
     PushMouse(SDL_MOUSEMOTION, 110, 210, 0, SDL_BUTTON_LMASK);
@@ -92,6 +94,10 @@ TEST_F(SdlDevice, TheMouseIsThePointerAndSynthesisedTouchMiceAreSkipped) {
     Pump();
     EXPECT_TRUE(last.input.PointerUp());
     EXPECT_EQ(last.input.PointerPosition(), Vec2(120, 220));
+    EXPECT_EQ(last.input.HoverPosition(), Vec2(120, 220)) << "the mouse hovers where it let go";
+    // A finger ends the hover: a touch screen has none.
+    PushFinger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
+    EXPECT_FALSE(Pump().input.PointerHovering());
 }
 
 TEST_F(SdlDevice, OnlyTheFirstTouchIsFollowed) {

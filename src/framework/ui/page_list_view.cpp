@@ -63,6 +63,12 @@ void PageListView::Awake() {
         tpl->SetActive(false);
         template_ = tpl->Ref();
     }
+    // A copy of a live list brings copies of its items along: they are ours to reuse, not to show.
+    for (auto& ch : content->children()) {
+        if (ch.get() == tpl) continue;
+        Pool(*ch);
+        ++created_;
+    }
 }
 
 float PageListView::ViewportWidth() const { return node() && node()->rect() ? node()->rect()->Size().x : 0; }

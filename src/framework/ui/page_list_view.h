@@ -16,6 +16,7 @@ namespace qd {
 // outside it neither draw nor take touches) and an Image with raycastTarget (it may be fully
 // transparent) so a drag can start between items. Below it:
 //   "Content"   made when missing; the items are placed in it, its x is the content offset;
+//               whatever else it holds when the view wakes is taken as spare items;
 //   a template  the node at `templatePath` (default "Template"), kept inactive and never shown.
 //
 // Geometry, in the viewport's local units: item i spans [i w, (i + 1) w] of the content, w the
