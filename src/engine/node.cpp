@@ -271,7 +271,11 @@ std::unique_ptr<Node> Node::CloneTree() const {
     for (auto& c : components_) {
         auto cc = c->Clone();
         cc->enabled_ = c->enabled_;
+        // The copy's rectangle sits where the original's does, not where the bare copy stands.
+        auto* rect = dynamic_cast<RectTransform*>(cc.get());
+        const Vec2 anchored = rect ? rect->anchoredPosition : Vec2{};
         copy->AddComponent(std::move(cc));
+        if (rect) rect->anchoredPosition = anchored;
     }
     for (auto& ch : children_) copy->AddChild(ch->CloneTree());
     return copy;

@@ -101,7 +101,12 @@ std::unique_ptr<Node> Build(const nlohmann::json& doc, BuildState& state, std::s
                 comp->Load(c);
                 bool enabled = true;
                 prefab::Read(c, "enabled", enabled);
+                // Adding a rectangle keeps the node where it stands, which would overwrite the
+                // anchored position the file gives.
+                auto* rect = dynamic_cast<RectTransform*>(comp.get());
+                const Vec2 anchored = rect ? rect->anchoredPosition : Vec2{};
                 Component* added = n->AddComponent(std::move(comp));
+                if (rect) rect->anchoredPosition = anchored;
                 if (!enabled) added->SetEnabled(false);
             }
         }
