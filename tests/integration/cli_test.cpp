@@ -177,7 +177,7 @@ TEST(Cli, AStartUpThatStopsAtAStepExitsNonZero) {
 TEST(Cli, QuitSignalsTakeTheQuitPathAndSave) {
     for (int sig : {SIGTERM, SIGINT}) {
         TempDir dir;
-        const auto script = dir.Write("script.txt", "setcoins 77\ndump\nwait 100000\n");
+        const auto script = dir.Write("script.txt", "setcoins 77\ndump\nwait 86400\n");
         const auto data = dir.path() / "data";
         EXPECT_EQ(SignalAfterFirstLine(
                       {"--headless", "--script", script.string(), "--data-dir", data.string()}, sig),
