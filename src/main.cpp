@@ -115,9 +115,10 @@ int main(int argc, char** argv) {
     cli.add_option("--window", windowSize, "Window size WxH in screen coordinates (default: 540x960)")
         ->check(CLI::Validator(
             [](std::string& value) {
-                return ParseWindowSize(value) ? std::string()
-                                              : "a window size is WxH, each from " + std::to_string(kMinWindowSide) +
-                                                    " to " + std::to_string(kMaxWindowSide) + ", not " + value;
+                return ParseWindowSize(value)
+                           ? std::string()
+                           : "a window size is WxH, each from " + std::to_string(kMinWindowSide) + " to " +
+                                 std::to_string(kMaxWindowSide) + ", not " + value;
             },
             "WxH"));
     CLI11_PARSE(cli, argc, argv);
@@ -165,7 +166,8 @@ int main(int argc, char** argv) {
     } else {
         auto headlessDevice = std::make_unique<qd::HeadlessPlatform>();
         // A headless run lays the interface out for that screen too, though nothing is drawn.
-        if (const auto size = ParseWindowSize(windowSize)) headlessDevice->screen = {size->first, size->second};
+        if (const auto size = ParseWindowSize(windowSize))
+            headlessDevice->screen = {size->first, size->second};
         device = std::move(headlessDevice);
     }
     // A script's frames are fixed 1/60 s steps on any backend.

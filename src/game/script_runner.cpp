@@ -145,7 +145,8 @@ int JsonNesting(std::string_view text) {
 // The expected VALUE of an expect: JSON to the end of the line.
 DumpJson ParseExpected(std::string_view text) {
     if (JsonNesting(text) > kMaxValueNesting)
-        throw ScriptError("VALUE is nested deeper than " + std::to_string(kMaxValueNesting) + " arrays or objects");
+        throw ScriptError("VALUE is nested deeper than " + std::to_string(kMaxValueNesting) +
+                          " arrays or objects");
     try {
         return DumpJson::parse(text);
     } catch (const nlohmann::json::out_of_range&) {
@@ -170,7 +171,8 @@ std::vector<std::string_view> PathParts(std::string_view path) {
     std::vector<std::string_view> parts;
     for (size_t start = 0;;) {
         const size_t slash = path.find('/', start);
-        parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        parts.push_back(
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (slash == std::string_view::npos) return parts;
         start = slash + 1;
     }
@@ -178,7 +180,8 @@ std::vector<std::string_view> PathParts(std::string_view path) {
 
 // The first node under `top` (depth first) that ends the path and passes `accept`.
 template <class Accept>
-Node* FindEndingPath(Node* n, const Node* top, const std::vector<std::string_view>& parts, const Accept& accept) {
+Node* FindEndingPath(Node* n, const Node* top, const std::vector<std::string_view>& parts,
+                     const Accept& accept) {
     if (n != top && EndsPath(*n, parts, top) && accept(*n)) return n;
     for (const auto& child : n->children())
         if (Node* found = FindEndingPath(child.get(), top, parts, accept)) return found;
@@ -450,7 +453,8 @@ Vec2 ScriptRunner::DesignToScreen(double x, double y) const {
             static_cast<float>(y) * static_cast<float>(s.height) / kDesignHeight};
 }
 
-void ScriptRunner::Check(int lineNumber, const std::string& what, const DumpJson& expected, const DumpJson& actual) {
+void ScriptRunner::Check(int lineNumber, const std::string& what, const DumpJson& expected,
+                         const DumpJson& actual) {
     if (DumpEqual(expected, actual)) return;
     err_ << "line " << lineNumber << ": expect failed: " << what << " expected " << expected.dump() << " got "
          << actual.dump() << "\n";
@@ -493,12 +497,14 @@ DumpJson ScriptRunner::UiField(const std::string& target, const std::string& fie
 
 std::string ScriptRunner::VideoButton() const {
     std::vector<BaseWindow*> all;
-    if (Node* root = UIManager::Instance().uiRootTrans()) root->GetComponentsInChildren<BaseWindow>(all, true);
+    if (Node* root = UIManager::Instance().uiRootTrans())
+        root->GetComponentsInChildren<BaseWindow>(all, true);
     const VideoButtonOf* top = nullptr;
     int topDepth = 0;
     for (const VideoButtonOf& v : kVideoButtons)
         for (const BaseWindow* w : all)
-            if (std::string_view(v.window) == w->TypeName() && w->IsShown() && (!top || w->MinPanelDepth() > topDepth)) {
+            if (std::string_view(v.window) == w->TypeName() && w->IsShown() &&
+                (!top || w->MinPanelDepth() > topDepth)) {
                 top = &v;
                 topDepth = w->MinPanelDepth();
             }

@@ -61,7 +61,8 @@ TEST_F(PrefabTest, BuildsNodesComponentsAndNestedPrefabs) {
 }
 
 TEST_F(PrefabTest, InterfaceNodesKeepTheirAnchoredPositions) {
-    dir.Write("UIPrefabs/Row.json", R"({"name": "Row", "components": [{"type": "RectTransform", "sizeDelta": [900, 300]}],
+    dir.Write("UIPrefabs/Row.json",
+              R"({"name": "Row", "components": [{"type": "RectTransform", "sizeDelta": [900, 300]}],
         "children": [
             {"name": "Left", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
                                              "anchoredPosition": [130, -126], "sizeDelta": [140, 140]}]},

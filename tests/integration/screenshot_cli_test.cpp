@@ -30,6 +30,21 @@ RunResult Quadrille(const std::string& args, const std::filesystem::path& dir) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
 }
 
+TEST(Screenshot, TheWindowTakesTheSizeAsked) {
+    TempAssets dir;
+    const auto png = dir.dir() / "tall.png";
+    const RunResult run = Quadrille("--window 540x1260 --frames 5 --screenshot '" + png.string() + "'", dir.dir());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    Picture shot(png);
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.width(), 540);
+    EXPECT_EQ(shot.height(), 1260);
+    for (const char* bad : {"540", "540x", "x960", "99x960", "540x8193", "540x960x2", "-540x960", "540 x960"}) {
+        const RunResult refused = Quadrille(std::string("--window '") + bad + "' --frames 1", dir.dir());
+        EXPECT_GT(refused.status, 100) << bad;
+    }
+}
+
 TEST(Screenshot, TheGameShowsTheBoardAfterStartUp) {
     TempAssets dir;
     const auto png = dir.dir() / "board.png";

@@ -75,10 +75,13 @@ TEST_F(ScriptCli, ExitStatusesNameTheLine) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("line 1: there is no element Panel_Start/NoSuchText"), std::string::npos)
         << missing.err;
-    const ProcessResult wrong = Script("expect-ui Panel_Start/LevelBtn/Text text \"LEVEL 2\"\nsetcoins 5\nexpect coins 5\n");
+    const ProcessResult wrong =
+        Script("expect-ui Panel_Start/LevelBtn/Text text \"LEVEL 2\"\nsetcoins 5\nexpect coins 5\n");
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_NE(wrong.err.find("line 1: expect failed: Panel_Start/LevelBtn/Text text expected \"LEVEL 2\" got \"LEVEL 1\""),
-              std::string::npos)
+    EXPECT_NE(
+        wrong.err.find(
+            "line 1: expect failed: Panel_Start/LevelBtn/Text text expected \"LEVEL 2\" got \"LEVEL 1\""),
+        std::string::npos)
         << wrong.err;
 
     const ProcessResult passed = Script("setcoins 5\nexpect coins 5\nscreenshot never.png\n");

@@ -21,7 +21,9 @@
 namespace qd {
 namespace {
 
-std::string Unix(LocalTime t) { return std::to_string(GameTool::GetTargetTimeUnix(t)); }
+std::string Unix(LocalTime t) {
+    return std::to_string(GameTool::GetTargetTimeUnix(t));
+}
 
 Button* ButtonAt(BaseWindow* w, const char* path) {
     Node* n = w->node()->Find(path);
@@ -114,7 +116,8 @@ TEST_F(ScreensTest, VideoCoinsWithNoVideoReadyOpenTheTipAndSayWhy) {
     ASSERT_NE(video, nullptr);
     AnalyticsLog::Instance().Clear();
     video->Click();
-    EXPECT_EQ(AnalyticsLog::Instance().Names(), (std::vector<std::string>{"s_video_click", "s_video_notready"}));
+    EXPECT_EQ(AnalyticsLog::Instance().Names(),
+              (std::vector<std::string>{"s_video_click", "s_video_notready"}));
     EXPECT_EQ(LastParam("s_video_click", "s_type"), "prop2");
     EXPECT_EQ(LastParam("s_video_notready", "s_type"), "prop2");
     EXPECT_TRUE(ui().IsWindowShown<Panel_PopUp>());

@@ -27,7 +27,8 @@ Text* TextAt(Node* root, const char* path) {
 
 // The world point under an interface element, as the main camera sees it.
 Vec3 WorldUnder(Node* element) {
-    const Vec3 ui = element->TransformPoint(Vec3(element->rect() ? element->rect()->LocalRect().Center() : Vec2{}, 0));
+    const Vec3 ui =
+        element->TransformPoint(Vec3(element->rect() ? element->rect()->LocalRect().Center() : Vec2{}, 0));
     Scene& scene = Engine::Current().scene;
     const Camera* uiCam = scene.InterfaceCamera();
     const Camera* main = scene.MainCamera();
@@ -39,7 +40,8 @@ Vec3 WorldUnder(Node* element) {
 void Panel_Coin::OnInit() {
     Node* bg = node()->Find("BG");
     if (!bg) log::Error("Panel_Coin: the plate \"BG\" is missing");
-    if (Node* claim = bg ? bg->Find("ItemFree/CoinClaimBtn") : nullptr) ClaimBtn = claim->GetComponent<Button>();
+    if (Node* claim = bg ? bg->Find("ItemFree/CoinClaimBtn") : nullptr)
+        ClaimBtn = claim->GetComponent<Button>();
     ClaimIconText = TextAt(bg, "ItemFree/Coin/CoinText");
     FreeIconText = TextAt(bg, "ItemVideo/Coin/CoinText");
     CoinText = TextAt(node(), "CoinBtn/Text");
@@ -76,7 +78,9 @@ void Panel_Coin::OnBeforeShow(const UIWindowContextData* data) {
     ShowCoin();
 }
 
-void Panel_Coin::OnClickBgMask() { Hide(); }
+void Panel_Coin::OnClickBgMask() {
+    Hide();
+}
 
 void Panel_Coin::OnClickCollider(Node* button) {
     const std::string& name = button->name;
@@ -123,9 +127,11 @@ void Panel_Coin::FlyCoins(Node* from, int coins) {
         GameResponse::Instance().OnCoinUpdate.Raise();
         return;
     }
-    const Vec3 end = CoinPos->TransformPoint(Vec3(CoinPos->rect() ? CoinPos->rect()->LocalRect().Center() : Vec2{}, 0));
-    EffFlyMgr::OnMoveToTargetPos(EffFlyMgr::CointItemPoolName, coins / 10, WorldUnder(from), end,
-                                 [] { GameResponse::Instance().OnCoinUpdate.Raise(); }, nullptr);
+    const Vec3 end =
+        CoinPos->TransformPoint(Vec3(CoinPos->rect() ? CoinPos->rect()->LocalRect().Center() : Vec2{}, 0));
+    EffFlyMgr::OnMoveToTargetPos(
+        EffFlyMgr::CointItemPoolName, coins / 10, WorldUnder(from), end,
+        [] { GameResponse::Instance().OnCoinUpdate.Raise(); }, nullptr);
 }
 
 }  // namespace qd
