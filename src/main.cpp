@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "context/context.h"
@@ -63,6 +65,23 @@ bool SetDebugShapes(qd::GameLoop& loop, const std::vector<int>& ids, std::option
     return true;
 }
 
+// "WxH" (also "WXH"), each side within the bounds; none for anything else.
+constexpr int kMinWindowSide = 100, kMaxWindowSide = 8192;
+std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    auto side = [](std::string_view part) -> std::optional<int> {
+        int v = 0;
+        auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+        if (part.empty() || ec != std::errc() || p != part.data() + part.size()) return std::nullopt;
+        if (v < kMinWindowSide || v > kMaxWindowSide) return std::nullopt;
+        return v;
+    };
+    const auto w = side(text.substr(0, x)), h = side(text.substr(x + 1));
+    if (!w || !h) return std::nullopt;
+    return std::pair{*w, *h};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +89,7 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version",
                          std::string("quadrille ") + QUADRILLE_VERSION + " (" + qd::SdlVersionText() + ")");
     bool headless = false, dumpState = false;
-    std::string dataDir, assets, lang, screenshot, script, debugShapes;
+    std::string dataDir, assets, lang, screenshot, script, debugShapes, windowSize;
     std::optional<uint64_t> seed, frames;
     cli.add_flag("--headless", headless, "Run without a window or sound, in fixed 1/60 s frames");
     cli.add_option("--data-dir", dataDir, "Folder for saved data (default: the per-user data folder)");
@@ -111,6 +130,15 @@ int main(int argc, char** argv) {
     cli.add_option("--revive", revive, "On a failure the bot gives up (never) or revives while coins last (coins)")
         ->check(CLI::IsMember({"never", "coins"}))
         ->needs(botOpt);
+    cli.add_option("--window", windowSize, "Window size WxH in screen coordinates (default: 540x960)")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return ParseWindowSize(value)
+                           ? std::string()
+                           : "a window size is WxH, each from " + std::to_string(kMinWindowSide) + " to " +
+                                 std::to_string(kMaxWindowSide) + ", not " + value;
+            },
+            "WxH"));
     CLI11_PARSE(cli, argc, argv);
     if (bot && (!headless || !script.empty())) {
         std::cerr << "--bot plays headless only, and without a script\n";
@@ -157,11 +185,20 @@ int main(int argc, char** argv) {
     std::unique_ptr<qd::Platform> device;
     if (!headless) {
         const bool keepFrames = !screenshot.empty() || !script.empty();
-        device = qd::SdlPlatform::Create(qd::SdlOptions{.keepLastFrame = keepFrames});
+        qd::SdlOptions options{.keepLastFrame = keepFrames};
+        if (const auto size = ParseWindowSize(windowSize)) {
+            options.width = size->first;
+            options.height = size->second;
+        }
+        device = qd::SdlPlatform::Create(options);
         // Create has said why; a run the user meant to see does not go on unseen.
         if (!device) return 1;
     } else {
-        device = std::make_unique<qd::HeadlessPlatform>();
+        auto headlessDevice = std::make_unique<qd::HeadlessPlatform>();
+        // A headless run lays the interface out for that screen too, though nothing is drawn.
+        if (const auto size = ParseWindowSize(windowSize))
+            headlessDevice->screen = {size->first, size->second};
+        device = std::move(headlessDevice);
     }
     // A script's frames are fixed 1/60 s steps on any backend.
     std::unique_ptr<qd::Platform> fixedStep;

@@ -19,6 +19,7 @@
 #include "gameplay/pointer_driver.h"
 #include "screens/panel_game/panel_game.h"
 #include "screens/panel_game_start/panel_game_start.h"
+#include "screens/panel_coin/panel_coin.h"
 #include "screens/panel_level_list/panel_level_list.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "screens/panel_start/panel_start.h"
@@ -143,6 +144,81 @@ int JsonNesting(std::string_view text) {
     }
     return deepest;
 }
+
+// The expected VALUE of an expect: JSON to the end of the line.
+DumpJson ParseExpected(std::string_view text) {
+    if (JsonNesting(text) > kMaxValueNesting)
+        throw ScriptError("VALUE is nested deeper than " + std::to_string(kMaxValueNesting) +
+                          " arrays or objects");
+    try {
+        return DumpJson::parse(text);
+    } catch (const nlohmann::json::out_of_range&) {
+        throw ScriptError("VALUE holds a number out of range: " + std::string(text));
+    } catch (const nlohmann::json::exception&) {
+        throw ScriptError("VALUE is no JSON value: " + std::string(text));
+    }
+}
+
+// Whether n ends the path: its name is the last part and its ancestors, up to (not past) `top`,
+// carry the parts before it.
+bool EndsPath(const Node& n, const std::vector<std::string_view>& parts, const Node* top) {
+    const Node* at = &n;
+    for (size_t i = parts.size(); i-- > 0;) {
+        if (!at || at->name != parts[i]) return false;
+        if (i > 0) at = at == top ? nullptr : at->parent();
+    }
+    return true;
+}
+
+std::vector<std::string_view> PathParts(std::string_view path) {
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        parts.push_back(
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) return parts;
+        start = slash + 1;
+    }
+}
+
+// The first node under `top` (depth first) that ends the path and passes `accept`.
+template <class Accept>
+Node* FindEndingPath(Node* n, const Node* top, const std::vector<std::string_view>& parts,
+                     const Accept& accept) {
+    if (n != top && EndsPath(*n, parts, top) && accept(*n)) return n;
+    for (const auto& child : n->children())
+        if (Node* found = FindEndingPath(child.get(), top, parts, accept)) return found;
+    return nullptr;
+}
+
+template <class Accept>
+Node* FindAnywhere(Node* window, const std::string& path, const Accept& accept) {
+    return FindEndingPath(window, window, PathParts(path), accept);
+}
+
+// The text drawn by a node: its own text, else the first under it.
+const Text* DrawnText(const Node& n) {
+    if (const Text* t = n.GetComponent<Text>()) return t;
+    for (const auto& child : n.children())
+        if (const Text* t = DrawnText(*child)) return t;
+    return nullptr;
+}
+
+bool LooksInteractable(const Button& b) {
+    if (!b.interactable) return false;
+    for (const Node* n = b.node(); n; n = n->parent())
+        if (const auto* g = n->GetComponent<CanvasGroup>(); g && !g->interactable) return false;
+    return true;
+}
+
+// The video buttons a script's `video` taps: the one of the topmost shown window of these.
+struct VideoButtonOf {
+    const char* window;
+    const char* button;
+};
+constexpr VideoButtonOf kVideoButtons[] = {
+    {"Panel_Coin", "CoinFreeBtn"},
+};
 
 int FramesFor(double seconds) {
     return static_cast<int>(std::ceil(seconds * 60 - 1e-9));
@@ -270,8 +346,7 @@ void ScriptRunner::Execute(const Line& line) {
         ui.HideWindow<Panel_LevelList>();
         ui.HideWindow<Panel_Start>();
         WaitIntroClosed();
-    } else if (cmd == "next" || cmd == "restart" || cmd == "continue" || cmd == "home" || cmd == "giveup" ||
-               cmd == "video") {
+    } else if (cmd == "next" || cmd == "restart" || cmd == "continue" || cmd == "home" || cmd == "giveup") {
         need(0, 0, cmd.c_str());
         PopUpButton(cmd, driver);
         WaitIntroClosed();
@@ -325,23 +400,28 @@ void ScriptRunner::Execute(const Line& line) {
         if (a.size() < 2) throw ScriptError("usage: expect PATH VALUE");
         std::string_view rest = line.rest;
         const std::string path = NextWord(rest);
-        if (JsonNesting(rest) > kMaxValueNesting)
-            throw ScriptError("VALUE is nested deeper than " + std::to_string(kMaxValueNesting) +
-                              " arrays or objects");
-        DumpJson expected;
-        try {
-            expected = DumpJson::parse(rest);
-        } catch (const nlohmann::json::out_of_range&) {
-            throw ScriptError("VALUE holds a number out of range: " + std::string(rest));
-        } catch (const nlohmann::json::exception&) {
-            throw ScriptError("VALUE is no JSON value: " + std::string(rest));
+        Check(line.number, path, ParseExpected(rest), DumpAt(dump_.Take(), path));
+    } else if (cmd == "expect-ui") {
+        if (a.size() < 3) throw ScriptError("usage: expect-ui WINDOW/NAME text|active|interactable VALUE");
+        std::string_view rest = line.rest;
+        const std::string target = NextWord(rest), field = NextWord(rest);
+        if (field != "text" && field != "active" && field != "interactable")
+            throw ScriptError("FIELD must be text, active or interactable, not \"" + field + "\"");
+        const DumpJson expected = ParseExpected(rest);
+        Check(line.number, target + " " + field, expected, UiField(target, field));
+    } else if (cmd == "video") {
+        need(0, 0, "video");
+        // The coin window opens over the game-over pop-up, so its button goes first.
+        if (UIManager::Instance().IsWindowShown<Panel_Coin>()) {
+            driver.Tap(ButtonCentre(VideoButton()));
+        } else {
+            PopUpButton(cmd, driver);
+            WaitIntroClosed();
         }
-        const DumpJson actual = DumpAt(dump_.Take(), path);
-        if (!DumpEqual(expected, actual)) {
-            err_ << "line " << line.number << ": expect failed: " << path << " expected " << expected.dump()
-                 << " got " << actual.dump() << "\n";
-            status_ = kExpectFailed;
-        }
+    } else if (cmd == "back") {
+        need(0, 0, "back");
+        Engine::Current().input.PushBack();
+        Step();
     } else if (cmd == "dump") {
         need(0, 0, "dump");
         out_ << dump_.Take().dump() << "\n";
@@ -442,36 +522,73 @@ Vec2 ScriptRunner::DesignToScreen(double x, double y) const {
             static_cast<float>(y) * static_cast<float>(s.height) / kDesignHeight};
 }
 
-namespace {
-
-// Depth first, the first active node named `name` that carries a button.
-Node* FirstActiveButton(const Node& under, std::string_view name) {
-    for (auto& child : under.children()) {
-        if (!child->ActiveInHierarchy()) continue;
-        if (child->name == name && child->GetComponent<Button>()) return child.get();
-        if (Node* n = FirstActiveButton(*child, name)) return n;
-    }
-    return nullptr;
+void ScriptRunner::Check(int lineNumber, const std::string& what, const DumpJson& expected,
+                         const DumpJson& actual) {
+    if (DumpEqual(expected, actual)) return;
+    err_ << "line " << lineNumber << ": expect failed: " << what << " expected " << expected.dump() << " got "
+         << actual.dump() << "\n";
+    status_ = kExpectFailed;
 }
 
-}  // namespace
-
-Vec2 ScriptRunner::ButtonCentre(const std::string& windowPath) const {
-    const size_t slash = windowPath.find('/');
-    if (slash == std::string::npos || slash == 0 || slash + 1 == windowPath.size())
-        throw ScriptError("a button is named WINDOW/PATH, not \"" + windowPath + "\"");
-    const std::string windowName = windowPath.substr(0, slash), path = windowPath.substr(slash + 1);
-    UIManager& ui = UIManager::Instance();
+BaseWindow* ScriptRunner::WindowOf(const std::string& target, std::string* name, const char* form) const {
+    const size_t slash = target.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == target.size())
+        throw ScriptError(std::string(form) + ", not \"" + target + "\"");
+    const std::string windowName = target.substr(0, slash);
+    *name = target.substr(slash + 1);
     BaseWindow* window = nullptr;
-    if (Node* root = ui.uiRootTrans()) {
+    if (Node* root = UIManager::Instance().uiRootTrans()) {
         std::vector<BaseWindow*> all;
         root->GetComponentsInChildren<BaseWindow>(all, true);
         for (BaseWindow* w : all)
             if (windowName == w->TypeName()) window = w;
     }
     if (!window) throw ScriptError("there is no window " + windowName);
+    return window;
+}
+
+DumpJson ScriptRunner::UiField(const std::string& target, const std::string& field) const {
+    std::string name;
+    BaseWindow* window = WindowOf(target, &name, "an element is named WINDOW/NAME");
+    Node* node = window->node()->Find(name);
+    if (!node) node = FindAnywhere(window->node(), name, [](const Node&) { return true; });
+    if (!node) throw ScriptError("there is no element " + target);
+    if (field == "active") return node->ActiveInHierarchy();
+    if (field == "text") {
+        const Text* t = DrawnText(*node);
+        if (!t) throw ScriptError("the element " + target + " draws no text");
+        return t->text;
+    }
+    const Button* b = node->GetComponent<Button>();
+    if (!b) throw ScriptError("the element " + target + " is no button");
+    return LooksInteractable(*b);
+}
+
+std::string ScriptRunner::VideoButton() const {
+    std::vector<BaseWindow*> all;
+    if (Node* root = UIManager::Instance().uiRootTrans())
+        root->GetComponentsInChildren<BaseWindow>(all, true);
+    const VideoButtonOf* top = nullptr;
+    int topDepth = 0;
+    for (const VideoButtonOf& v : kVideoButtons)
+        for (const BaseWindow* w : all)
+            if (std::string_view(v.window) == w->TypeName() && w->IsShown() &&
+                (!top || w->MinPanelDepth() > topDepth)) {
+                top = &v;
+                topDepth = w->MinPanelDepth();
+            }
+    if (!top) throw ScriptError("no window with a video button is shown");
+    return std::string(top->window) + "/" + top->button;
+}
+
+Vec2 ScriptRunner::ButtonCentre(const std::string& windowPath) const {
+    std::string path;
+    BaseWindow* window = WindowOf(windowPath, &path, "a button is named WINDOW/PATH");
     Node* node = window->node()->Find(path);
-    if (!node || !node->GetComponent<Button>()) node = FirstActiveButton(*window->node(), path);
+    if (node && !node->GetComponent<Button>()) throw ScriptError("there is no button " + windowPath);
+    if (!node)
+        node = FindAnywhere(window->node(), path,
+                            [](const Node& n) { return n.GetComponent<Button>() && n.ActiveInHierarchy(); });
     if (!node) throw ScriptError("there is no button " + windowPath);
     if (!window->IsShown() || !node->ActiveInHierarchy())
         throw ScriptError("the button " + windowPath + " is hidden");

@@ -16,6 +16,8 @@
 
 namespace qd {
 
+class BaseWindow;
+
 // Another backend in fixed 1/60 s frames: under a script, game and real time advance together,
 // whether the frames are drawn or not. Everything else is the inner backend's.
 class FixedStepPlatform : public Platform {
@@ -76,7 +78,19 @@ private:
     // Where the finger lets go so that the hammer, drawn above it, lies over board cell (row, col);
     // without a cell, a point whose hammer misses the board.
     Vec2 HammerReleasePoint(std::optional<std::pair<int, int>> cell) const;
+    // The centre of a window's button: WINDOW/PATH, or else the first active button anywhere under
+    // the window (depth first) that ends PATH.
     Vec2 ButtonCentre(const std::string& windowPath) const;
+    // The window of WINDOW/NAME (any, shown or not); `name` gets NAME. `form` tells a malformed
+    // target the form expected.
+    BaseWindow* WindowOf(const std::string& target, std::string* name, const char* form) const;
+    // A field of WINDOW/NAME (a path, or else the first node anywhere under the window that ends
+    // it, active or not): "text", "active" or "interactable".
+    DumpJson UiField(const std::string& target, const std::string& field) const;
+    // WINDOW/BUTTON of the video button of the topmost shown window that has one.
+    std::string VideoButton() const;
+    // Compares an expected value; a mismatch is reported and fails the run.
+    void Check(int lineNumber, const std::string& what, const DumpJson& expected, const DumpJson& actual);
 
     GameLoop& loop_;
     Platform& platform_;

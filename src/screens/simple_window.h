@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/ui/base_window.h"
+#include "screens/back_key.h"
 
 namespace qd {
 
@@ -14,6 +15,7 @@ public:
         p.windowType = kType;
         p.bgMaskMode = kMask;
     }
+    void OnAndroidBackDown() override { PressBackKeyButton(*this); }
 };
 
 }  // namespace qd

@@ -96,6 +96,28 @@ TEST_F(PrefabTest, InterfaceNodesKeepTheirAnchoredPositions) {
     }
 }
 
+TEST_F(PrefabTest, AWindowLayoutAndItsCopyKeepTheFilesAnchoredPositions) {
+    dir.Write("UIPrefabs/Row.json",
+              R"({"name": "Row", "components": [{"type": "RectTransform", "sizeDelta": [900, 300]}],
+        "children": [
+            {"name": "Left", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
+                                             "anchoredPosition": [130, -126], "sizeDelta": [140, 140]}]},
+            {"name": "Centre", "components": [{"type": "RectTransform", "anchoredPosition": [0, -240]}]},
+            {"name": "Unplaced", "components": [{"type": "RectTransform"}]}
+        ]})");
+    test::Harness h({.assets = dir.path()});
+    Node* row = h.engine().Instantiate("UIPrefabs/Row");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Find("Left")->rect()->anchoredPosition, (Vec2{130, -126}));
+    EXPECT_EQ(row->Find("Left")->localPosition(), (Vec3{-450 + 130, 150 - 126, 0}));
+    EXPECT_EQ(row->Find("Centre")->rect()->anchoredPosition, (Vec2{0, -240}));
+    EXPECT_EQ(row->Find("Unplaced")->rect()->anchoredPosition, (Vec2{0, 0}));
+    // a copy of the built tree (as windows are made from their loaded layout) keeps them too
+    Node* copy = h.engine().Instantiate(*row);
+    EXPECT_EQ(copy->Find("Left")->rect()->anchoredPosition, (Vec2{130, -126}));
+    EXPECT_EQ(copy->Find("Centre")->rect()->anchoredPosition, (Vec2{0, -240}));
+}
+
 TEST_F(PrefabTest, BadPartsAreLoggedAndSkippedWithoutACrash) {
     dir.Write("P/Broken.json", R"({"name": "Root", "components": [
         {"type": "NoSuchScript"}, {"type": "SpriteRenderer", "sortingOrder": "high"}],

@@ -76,6 +76,20 @@ TEST_F(ScriptRunnerTest, ScriptErrorsStopAtTheirLine) {
         {"tap Panel_Nothing/Btn", "there is no window Panel_Nothing"},
         {"tap Panel_Start/NoSuchBtn", "there is no button Panel_Start/NoSuchBtn"},
         {"drag 0 0 10", "usage: drag X1 Y1 X2 Y2 [SECONDS]"},
+        {"expect-ui Panel_Start/LevelBtn text",
+         "usage: expect-ui WINDOW/NAME text|active|interactable VALUE"},
+        {"expect-ui Panel_Start/LevelBtn colour \"red\"",
+         "FIELD must be text, active or interactable, not \"colour\""},
+        {"expect-ui LevelBtn text \"x\"", "an element is named WINDOW/NAME, not \"LevelBtn\""},
+        {"expect-ui Panel_Nothing/Text text \"x\"", "there is no window Panel_Nothing"},
+        {"expect-ui Panel_Start/NoSuchText text \"x\"", "there is no element Panel_Start/NoSuchText"},
+        {"expect-ui Panel_Start/LevelBtn/Icon text \"x\"",
+         "the element Panel_Start/LevelBtn/Icon draws no text"},
+        {"expect-ui Panel_Start/LevelBtn/Text interactable true",
+         "the element Panel_Start/LevelBtn/Text is no button"},
+        {"expect-ui Panel_Start/LevelBtn text {1", "VALUE is no JSON value: {1"},
+        {"video", "no window with a video button is shown"},
+        {"back now", "usage: back"},
         {"quit now", "usage: quit"},
         // values beyond what the commands can count or convert
         {"wait 1e12", "SECONDS may be at most 86400, not 1e12"},
@@ -148,6 +162,46 @@ TEST_F(ScriptRunnerTest, TapsAWindowButtonAtItsCentreAndRefusesHiddenOnes) {
     EXPECT_EQ(r.err, "line 1: the button Panel_Start/Row/LevelBtn is hidden\n");
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(hiddenClicks, 0);
+}
+
+TEST_F(ScriptRunnerTest, ElementsAreFoundByPathOrElseByTheEndOfThePathAnywhere) {
+    auto* start = UIManager::Instance().GetWindow<Panel_Start>();
+    int shallow = 0, deep = 0, hidden = 0;
+    Node* row = start->node()->AddChild("Row");
+    row->AddComponent<RectTransform>()->anchoredPosition = {0, 700};
+    Node* inner = row->AddChild("Inner");
+    inner->AddComponent<RectTransform>();
+    AddButton(inner, "HiddenBtn", {-400, 0}, &hidden)->SetActive(false);
+    AddButton(inner, "Btn", {-200, 0}, &deep);
+    AddButton(row, "HiddenBtn", {200, 0}, &shallow);
+    Node* label = inner->Find("Btn")->AddChild("Label");
+    label->AddComponent<RectTransform>();
+    label->AddComponent<Text>()->text = "Hi";
+
+    // a tap takes the first active button that ends the path: the hidden one deeper down is passed
+    Outcome r = RunScript("tap Panel_Start/HiddenBtn\ntap Panel_Start/Inner/Btn\ntap Panel_Start/Btn\n");
+    EXPECT_EQ(r.status, ScriptRunner::kPassed) << r.err;
+    EXPECT_EQ(shallow, 1);
+    EXPECT_EQ(deep, 2);
+    EXPECT_EQ(hidden, 0);
+
+    // an expect-ui takes the first node, active or not; a button's text is the text under it
+    r = RunScript(
+        "expect-ui Panel_Start/HiddenBtn active false\n"
+        "expect-ui Panel_Start/Row/HiddenBtn active true\n"
+        "expect-ui Panel_Start/Btn text \"Hi\"\n"
+        "expect-ui Panel_Start/Btn/Label text \"Hi\"\n"
+        "expect-ui Panel_Start/Btn interactable true\n");
+    EXPECT_EQ(r.status, ScriptRunner::kPassed) << r.err;
+
+    row->AddComponent<CanvasGroup>()->interactable = false;
+    r = RunScript("expect-ui Panel_Start/Btn interactable false\nexpect-ui Panel_Start/Btn active true\n");
+    EXPECT_EQ(r.status, ScriptRunner::kPassed) << r.err;
+    UIManager::Instance().HideWindow<Panel_Start>();
+    r = RunScript("expect-ui Panel_Start/Btn active true\nexpect-ui Panel_Start/Btn text \"Hi\"\n");
+    EXPECT_EQ(r.status, ScriptRunner::kExpectFailed);
+    EXPECT_EQ(r.err, "line 1: expect failed: Panel_Start/Btn active expected true got false\n")
+        << "a hidden window's elements are inactive but still read";
 }
 
 TEST_F(ScriptRunnerTest, TapAndDragUseDesignCoordinates) {

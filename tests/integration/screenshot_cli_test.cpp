@@ -30,6 +30,21 @@ RunResult Quadrille(const std::string& args, const std::filesystem::path& dir) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
 }
 
+TEST(Screenshot, TheWindowTakesTheSizeAsked) {
+    TempAssets dir;
+    const auto png = dir.dir() / "tall.png";
+    const RunResult run = Quadrille("--window 540x1260 --frames 5 --screenshot '" + png.string() + "'", dir.dir());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    Picture shot(png);
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.width(), 540);
+    EXPECT_EQ(shot.height(), 1260);
+    for (const char* bad : {"540", "540x", "x960", "99x960", "540x8193", "540x960x2", "-540x960", "540 x960"}) {
+        const RunResult refused = Quadrille(std::string("--window '") + bad + "' --frames 1", dir.dir());
+        EXPECT_GT(refused.status, 100) << bad;
+    }
+}
+
 TEST(Screenshot, TheGameShowsTheBoardAfterStartUp) {
     TempAssets dir;
     const auto png = dir.dir() / "board.png";
@@ -41,10 +56,11 @@ TEST(Screenshot, TheGameShowsTheBoardAfterStartUp) {
     ASSERT_EQ(shot.width(), 540);
     ASSERT_EQ(shot.height(), 960);
     // A first start uses the second skin. The 9 x 9 grid's centre is 1 unit (50 px) above the
-    // middle; cells are 50 px at a pitch of 55 px, the 3 x 3 squares shaded alternately.
+    // middle; cells are 50 px at a pitch of 55 px, the 3 x 3 squares shaded alternately. The
+    // start screen lies over the middle of the board, so the cells looked at are at its sides.
     EXPECT_EQ(shot.Hex(50, 210), "#52392a") << "the top left cell";
-    EXPECT_EQ(shot.Hex(215, 210), "#634634") << "the first cell of the next square";
-    EXPECT_EQ(shot.Hex(270, 430), "#52392a") << "the centre cell";
+    EXPECT_EQ(shot.Hex(50, 375), "#634634") << "the first cell of the next square down";
+    EXPECT_EQ(shot.Hex(490, 650), "#52392a") << "the bottom right cell";
     EXPECT_EQ(shot.Hex(77, 210), "#3b2a1f") << "the gap between two cells";
 }
 

@@ -65,10 +65,24 @@ TEST_F(ScriptCli, ExitStatusesNameTheLine) {
     EXPECT_NE(unknown.err.find("line 3: unknown command \"fly\""), std::string::npos) << unknown.err;
     EXPECT_EQ(unknown.out, "") << "the run stopped at the error";
 
-    const ProcessResult button = Script("tap Panel_Start/LevelBtn\n");
+    const ProcessResult button = Script("tap Panel_Start/NoSuchBtn\n");
     EXPECT_EQ(button.status, 2);
-    EXPECT_NE(button.err.find("line 1: there is no button Panel_Start/LevelBtn"), std::string::npos)
+    EXPECT_NE(button.err.find("line 1: there is no button Panel_Start/NoSuchBtn"), std::string::npos)
         << button.err;
+
+    // a missing element is a script error; a wrong value a failed check, and the run goes on
+    const ProcessResult missing = Script("expect-ui Panel_Start/NoSuchText text \"x\"\ndump\n");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("line 1: there is no element Panel_Start/NoSuchText"), std::string::npos)
+        << missing.err;
+    const ProcessResult wrong =
+        Script("expect-ui Panel_Start/LevelBtn/Text text \"LEVEL 2\"\nsetcoins 5\nexpect coins 5\n");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(
+        wrong.err.find(
+            "line 1: expect failed: Panel_Start/LevelBtn/Text text expected \"LEVEL 2\" got \"LEVEL 1\""),
+        std::string::npos)
+        << wrong.err;
 
     const ProcessResult passed = Script("setcoins 5\nexpect coins 5\nscreenshot never.png\n");
     EXPECT_EQ(passed.status, 0) << passed.err;

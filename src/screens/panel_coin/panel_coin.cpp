@@ -1,0 +1,137 @@
+#include "screens/panel_coin/panel_coin.h"
+
+#include <any>
+
+#include "context/game_flow.h"
+#include "context/game_response.h"
+#include "context/game_tool.h"
+#include "data/excel_config.h"
+#include "data/player_data_mgr.h"
+#include "engine/components.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "framework/ui/ui_manager.h"
+#include "gameplay/eff_fly_mgr.h"
+#include "screens/panel_pop_up/tip_mgr.h"
+#include "services/ad_mgr.h"
+#include "services/event_manager.h"
+
+namespace qd {
+
+namespace {
+Text* TextAt(Node* root, const char* path) {
+    Node* n = root ? root->Find(path) : nullptr;
+    if (!n) log::Error("Panel_Coin: \"{}\" is missing", path);
+    return n ? n->GetComponent<Text>() : nullptr;
+}
+
+// The world point under an interface element, as the main camera sees it.
+Vec3 WorldUnder(Node* element) {
+    const Vec3 ui =
+        element->TransformPoint(Vec3(element->rect() ? element->rect()->LocalRect().Center() : Vec2{}, 0));
+    Scene& scene = Engine::Current().scene;
+    const Camera* uiCam = scene.InterfaceCamera();
+    const Camera* main = scene.MainCamera();
+    if (!uiCam || !main) return ui;
+    return main->ScreenToWorld(uiCam->WorldToScreen(ui));
+}
+}  // namespace
+
+void Panel_Coin::OnInit() {
+    Node* bg = node()->Find("BG");
+    if (!bg) log::Error("Panel_Coin: the plate \"BG\" is missing");
+    if (Node* claim = bg ? bg->Find("ItemFree/CoinClaimBtn") : nullptr)
+        ClaimBtn = claim->GetComponent<Button>();
+    ClaimIconText = TextAt(bg, "ItemFree/Coin/CoinText");
+    FreeIconText = TextAt(bg, "ItemVideo/Coin/CoinText");
+    CoinText = TextAt(node(), "CoinBtn/Text");
+    CoinPos = node()->Find("CoinBtn/CoinPos");
+    claimCoinPos = bg ? bg->Find("ItemFree/Coin") : nullptr;
+    freeCoinPos = bg ? bg->Find("ItemVideo/Coin") : nullptr;
+    if (const Table* t = ExcelConfig::Instance().Config(); t && !t->GoldData.empty()) {
+        freeCoin = t->GetGoldData().Gold_perAD;
+        claimCoin = t->GetGoldData().Gold_Day;
+    }
+    if (ClaimIconText) ClaimIconText->text = std::to_string(claimCoin);
+    if (FreeIconText) FreeIconText->text = std::to_string(freeCoin);
+    RegisterEvent();
+}
+
+void Panel_Coin::RegisterEvent() {
+    NodeRef self(node());
+    GameResponse::Instance().OnCoinUpdate.Add([self, this] {
+        if (self) ShowCoin();
+    });
+}
+
+void Panel_Coin::ShowCoin() {
+    if (CoinText) CoinText->text = std::to_string(PlayerDataMgr::Instance().UserData().coin);
+}
+
+void Panel_Coin::OnBeforeShow(const UIWindowContextData* data) {
+    IGameFlow* flow = GameFlow();
+    if (ClaimBtn) ClaimBtn->interactable = flow && flow->IsCanClaimCoin();
+    if (data) {
+        if (auto v = data->GetAs<std::string>("needfrom")) needfrom = *v;
+        if (auto v = data->GetAs<std::string>("uifrom")) uifrom = *v;
+    }
+    ShowCoin();
+}
+
+void Panel_Coin::OnClickBgMask() {
+    Hide();
+}
+
+void Panel_Coin::OnClickCollider(Node* button) {
+    const std::string& name = button->name;
+    if (name == "CoinClaimBtn")
+        OnClaim();
+    else if (name == "CoinFreeBtn")
+        OnFreeVideo();
+    else if (name == "CloseBtn")
+        Hide();
+}
+
+void Panel_Coin::OnClaim() {
+    IGameFlow* flow = GameFlow();
+    if (flow && flow->IsCanClaimCoin()) {
+        Player& record = PlayerDataMgr::Instance().UserData();
+        record.coin += claimCoin;
+        record.claimCoinUnix = std::to_string(GameTool::GetCurrentTimeUnix());
+        if (ClaimBtn) ClaimBtn->interactable = false;
+        FlyCoins(claimCoinPos, claimCoin);
+    }
+    EventManager::GoldGet(uifrom);
+}
+
+void Panel_Coin::OnFreeVideo() {
+    EventManager::VideoClick(needfrom);
+    if (!AdMgr::IsCanPlayVideo()) {
+        TipMgr::ShowTip(CommonTipType::JustTip);
+        EventManager::VideoNotReady(needfrom);
+        return;
+    }
+    NodeRef self(node());
+    AdMgr::ShowRewardVideo({}, [self, this](bool rewarded) {
+        if (!rewarded || !self) return;
+        PlayerDataMgr::Instance().UserData().coin += freeCoin;
+        FlyCoins(freeCoinPos, freeCoin);
+        EventManager::VideoReward(needfrom);
+    });
+}
+
+void Panel_Coin::FlyCoins(Node* from, int coins) {
+    // The balance is booked at once and the landing coins show it; with no coin to fly (fewer than
+    // ten, or an element missing) the balance is shown at once instead of staying stale.
+    if (!from || !CoinPos || coins / 10 <= 0) {
+        GameResponse::Instance().OnCoinUpdate.Raise();
+        return;
+    }
+    const Vec3 end =
+        CoinPos->TransformPoint(Vec3(CoinPos->rect() ? CoinPos->rect()->LocalRect().Center() : Vec2{}, 0));
+    EffFlyMgr::OnMoveToTargetPos(
+        EffFlyMgr::CointItemPoolName, coins / 10, WorldUnder(from), end,
+        [] { GameResponse::Instance().OnCoinUpdate.Raise(); }, nullptr);
+}
+
+}  // namespace qd
