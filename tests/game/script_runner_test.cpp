@@ -88,7 +88,7 @@ TEST_F(ScriptRunnerTest, ScriptErrorsStopAtTheirLine) {
         {"expect-ui Panel_Start/LevelBtn/Text interactable true",
          "the element Panel_Start/LevelBtn/Text is no button"},
         {"expect-ui Panel_Start/LevelBtn text {1", "VALUE is no JSON value: {1"},
-        {"video", "no window with a video button is shown"},
+        {"video", "\"video\" needs the out-of-moves pop-up, and no game-over pop-up is shown"},
         {"back now", "usage: back"},
         {"quit now", "usage: quit"},
         // values beyond what the commands can count or convert

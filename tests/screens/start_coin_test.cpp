@@ -157,7 +157,9 @@ TEST_F(ScreensTest, TheBackKeyTakesTheTopWindowsWayOut) {
     ui().HideWindow<Panel_Start>();
     auto* gameWindow = ui().ShowWindow<Panel_Game>();
     ASSERT_NE(gameWindow, nullptr);
-    Node* pause = AddButton(gameWindow->node(), "PauseBtn");
+    Node* pause = gameWindow->node()->Find("TopBar/PauseBtn");
+    if (!pause) pause = gameWindow->node()->Find("PauseBtn");
+    ASSERT_NE(pause, nullptr) << "the in-game screen has a pause button";
     int paused = 0;
     pause->GetComponent<Button>()->AddListener([&] { ++paused; });
     game.engine().input.PushBack();
