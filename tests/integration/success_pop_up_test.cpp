@@ -15,8 +15,8 @@
 #include "gameplay/pointer_driver.h"
 #include "integration/sdl_fixture.h"
 #include "screens/panel_game_start/panel_game_start.h"
-#include "screens/panel_start/panel_start.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
+#include "screens/panel_start/panel_start.h"
 
 namespace qd {
 namespace {

@@ -67,7 +67,8 @@ TEST_P(FailTipTargets, ShowTheFirstTwoTargetsInTheLevelsOrder) {
         EXPECT_EQ(SpriteName(item2->Find("Icon")), c.sprite2);
         EXPECT_EQ(item2->Find("Text")->GetComponent<Text>()->text, c.count2);
     }
-    const std::string label = root->Find("FailTip/Plate/LevelText")->GetComponent<LocalizationText>()->GetText();
+    const std::string label =
+        root->Find("FailTip/Plate/LevelText")->GetComponent<LocalizationText>()->GetText();
     EXPECT_TRUE(label.ends_with(" " + std::to_string(c.level))) << label;
 
     UIManager::Instance().HideWindow<Panel_GameOverPopUp>();

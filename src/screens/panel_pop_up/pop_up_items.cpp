@@ -26,8 +26,9 @@ namespace qd {
 
 namespace {
 
-constexpr CommonTipType kTipTypes[] = {CommonTipType::None, CommonTipType::JustTip, CommonTipType::OutOfMoveTip,
-                                       CommonTipType::FailTip, CommonTipType::SuccessTip};
+constexpr CommonTipType kTipTypes[] = {CommonTipType::None, CommonTipType::JustTip,
+                                       CommonTipType::OutOfMoveTip, CommonTipType::FailTip,
+                                       CommonTipType::SuccessTip};
 
 // The kind field of a layout: a kind's name or its number.
 void ReadTipType(const nlohmann::json& f, CommonTipType& out) {
@@ -68,7 +69,9 @@ const GoldDataDefine* GoldData() {
     return t ? &t->GetGoldData() : nullptr;
 }
 
-std::string LevelText() { return std::to_string(PlayerDataMgr::Instance().UserData().levelID); }
+std::string LevelText() {
+    return std::to_string(PlayerDataMgr::Instance().UserData().levelID);
+}
 
 // " 12", the level label's tail; appended, not concatenated, to keep GCC 12's false -Wrestrict
 // alarm at -O3 quiet.
@@ -93,11 +96,16 @@ std::string CountText(int count) {
 
 std::string_view CommonTipTypeName(CommonTipType t) {
     switch (t) {
-        case CommonTipType::JustTip: return "JustTip";
-        case CommonTipType::OutOfMoveTip: return "OutOfMoveTip";
-        case CommonTipType::FailTip: return "FailTip";
-        case CommonTipType::SuccessTip: return "SuccessTip";
-        case CommonTipType::None: break;
+        case CommonTipType::JustTip:
+            return "JustTip";
+        case CommonTipType::OutOfMoveTip:
+            return "OutOfMoveTip";
+        case CommonTipType::FailTip:
+            return "FailTip";
+        case CommonTipType::SuccessTip:
+            return "SuccessTip";
+        case CommonTipType::None:
+            break;
     }
     return "None";
 }
@@ -128,9 +136,13 @@ void SlideInItem::SlideIn(Node* self) {
 
 // ---- the plain tip
 
-void JustTipItem::Load(const nlohmann::json& f) { ReadTipType(f, m_commonTipType); }
+void JustTipItem::Load(const nlohmann::json& f) {
+    ReadTipType(f, m_commonTipType);
+}
 
-void JustTipItem::Setup() { content = Child<LocalizationText>(node(), "Plate/Content", "JustTipItem"); }
+void JustTipItem::Setup() {
+    content = Child<LocalizationText>(node(), "Plate/Content", "JustTipItem");
+}
 
 void JustTipItem::OnBeforShow(const UIWindowContextData* showData) {
     if (showData && content)
@@ -144,7 +156,9 @@ void JustTipItem::OnClickCollider(Node* go) {
 
 // ---- out of moves
 
-void OutOfMoveTipItem::Load(const nlohmann::json& f) { ReadTipType(f, type); }
+void OutOfMoveTipItem::Load(const nlohmann::json& f) {
+    ReadTipType(f, type);
+}
 
 void OutOfMoveTipItem::Setup() {
     m_coinText = Child<Text>(node(), "Plate/ContinueBtnCoin/Text", "OutOfMoveTipItem");
@@ -267,13 +281,16 @@ void SuccessTipItem::OnNext() {
     Vec3 start = rewardCoinPos ? rewardCoinPos->position() : Vec3{};
     if (ui && main) start = main->ScreenToWorld(ui->WorldToScreen(start));
     const Vec3 end = fixedCoinPos ? fixedCoinPos->position() : Vec3{};
-    EffFlyMgr::OnMoveToTargetPos(EffFlyMgr::CointItemPoolName, m_rewardCoin, start, end,
-                                 [] { GameResponse::Instance().OnCoinUpdate.Raise(); }, next);
+    EffFlyMgr::OnMoveToTargetPos(
+        EffFlyMgr::CointItemPoolName, m_rewardCoin, start, end,
+        [] { GameResponse::Instance().OnCoinUpdate.Raise(); }, next);
 }
 
 // ---- failure
 
-void FailTipItem::Load(const nlohmann::json& f) { ReadTipType(f, type); }
+void FailTipItem::Load(const nlohmann::json& f) {
+    ReadTipType(f, type);
+}
 
 void FailTipItem::Setup() {
     const char* me = "FailTipItem";
@@ -325,7 +342,8 @@ void FailTipItem::ChangeSkin(int) {
         if (!img || !img->sprite.get()) continue;
         std::string_view path = img->sprite.get()->path;
         const size_t slash = path.rfind('/');
-        if (const SpriteAsset* s = board->itemConfig.GetSprite(slash == std::string_view::npos ? path : path.substr(slash + 1)))
+        if (const SpriteAsset* s =
+                board->itemConfig.GetSprite(slash == std::string_view::npos ? path : path.substr(slash + 1)))
             img->sprite.SetAsset(s);
     }
 }
