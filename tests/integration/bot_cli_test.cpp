@@ -81,7 +81,8 @@ TEST(BotCli, WinsALevelThatOnePlacementWins) {
                   "4,1");
     const auto assets = content.Options().assets;
     // Every run is dealt the developer trays, not only the first.
-    const ProcessResult r = RunBot("--assets '" + assets.string() + "' --debug-shapes 1,1,1 --seed 3 --runs 2");
+    const ProcessResult r =
+        RunBot("--assets '" + assets.string() + "' --debug-shapes 1,1,1 --seed 3 --runs 2");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Jq(r.out, "[.result, .placements, .revivals]"), "[\"win\",1,0]\n[\"win\",1,0]\n") << r.out;
 }
