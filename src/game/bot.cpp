@@ -133,7 +133,12 @@ std::optional<RevivePolicy> ParseRevivePolicy(const std::string& text) {
     return std::nullopt;
 }
 
-Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {}
+Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {
+    if (const Board* board = Board::instance()) {
+        debugTrays_ = board->debug;
+        debugShapeIDs_ = board->debugShapeIDs;
+    }
+}
 
 void Bot::Step() {
     loop_.Frame();
@@ -188,6 +193,8 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     // The same start for every run: the record as the bot found it, no pop-up left open, a
     // fresh analytics log for the coin tally, and the run's own random draws.
     PlayerDataMgr::Instance().UserData() = startRecord_;
+    Board::instance()->debug = debugTrays_;
+    Board::instance()->debugShapeIDs = debugShapeIDs_;
     if (UIManager::Instance().IsWindowShown<Panel_GameOverPopUp>()) GameOverTipMgr::Hide();
     AnalyticsLog::Instance().Clear();
     engine.random.Seed(seed);

@@ -3,9 +3,9 @@
 // steps the game's frames as fast as the CPU allows; everything the rules wait for (the level
 // intro, a magnet pause, the finish's wait before the pop-up) still runs on game time.
 //
-// Every run starts from the same record (the one the bot found at its start) and reseeds the
-// game's random source with the run's seed, so a run replays exactly from its seed whatever ran
-// before it.
+// Every run starts from the same record (the one the bot found at its start), with the same
+// developer trays, and reseeds the game's random source with the run's seed, so a run replays
+// exactly from its seed whatever ran before it.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +70,9 @@ private:
 
     GameLoop& loop_;
     Player startRecord_;
+    // The developer trays as set at the start, dealt again at the start of every run.
+    bool debugTrays_ = false;
+    std::vector<int> debugShapeIDs_;
 };
 
 // Plays every run of the options, one JSON line per run on `out`, then a table of the win rate

@@ -112,6 +112,8 @@ struct Node {
 };
 
 bool Better(const Node& a, const Node& b) {
+    // Of two wins the one with fewer drops: a level won now is never staked on later drops.
+    if (a.won && b.won && a.depth != b.depth) return a.depth < b.depth;
     return a.score > b.score || (a.score == b.score && a.seq < b.seq);
 }
 

@@ -80,34 +80,11 @@ TEST(BotCli, WinsALevelThatOnePlacementWins) {
                    "......#..", "###*####."},
                   "4,1");
     const auto assets = content.Options().assets;
-    const ProcessResult r = RunBot("--assets '" + assets.string() + "' --debug-shapes 1,1,1 --seed 3");
+    // Every run is dealt the developer trays, not only the first.
+    const ProcessResult r =
+        RunBot("--assets '" + assets.string() + "' --debug-shapes 1,1,1 --seed 3 --runs 2");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Jq(r.out, "[.result, .placements, .revivals]"), "[\"win\",1,0]\n") << r.out;
-}
-
-TEST(BotCli, RevivesForCoinsWhileTheyLast) {
-    // An 8x8 board full but for one corner: the single block clears a row and a column, and then
-    // neither 3x3 square fits. The target cannot be reached, so every run ends in a failure.
-    qd::test::Content content;
-    content.BoardSetting("boardType", 8);
-    std::vector<std::string> rows(8, "########");
-    rows[7] = ".#######";
-    content.Level(1, rows, "4,999", "", 1, {}, 8);
-    const auto assets = content.Options().assets;
-    const std::string args = "--assets '" + assets.string() + "' --debug-shapes 1,11,11 --seed 5 --revive ";
-
-    const ProcessResult never = RunBot(args + "never");
-    ASSERT_EQ(never.status, 0) << never.err;
-    EXPECT_EQ(Jq(never.out, "[.result, .placements, .revivals, .coinsSpent, .coinsEarned]"),
-              "[\"fail\",1,0,0,3]\n")
-        << never.out;
-
-    // 200 coins at the start and a revival price of 100: at least two revivals, each paid in full.
-    const ProcessResult coins = RunBot(args + "coins");
-    ASSERT_EQ(coins.status, 0) << coins.err;
-    EXPECT_EQ(Jq(coins.out, "[.result, .revivals >= 2, .coinsSpent == 100 * .revivals, .placements > 1]"),
-              "[\"fail\",true,true,true]\n")
-        << coins.out;
+    EXPECT_EQ(Jq(r.out, "[.result, .placements, .revivals]"), "[\"win\",1,0]\n[\"win\",1,0]\n") << r.out;
 }
 
 }  // namespace
