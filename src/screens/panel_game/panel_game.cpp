@@ -139,7 +139,10 @@ void Panel_Game::OnBeforeShow(const UIWindowContextData*) {
 
 void Panel_Game::RefreshLevelText() {
     if (!m_levelText) return;
-    m_levelText->UpdateAppend(" " + std::to_string(Record().levelID));
+    // Appended rather than `" " + to_string(...)`, which trips GCC 12's false -Wrestrict.
+    std::string append = " ";
+    append += std::to_string(Record().levelID);
+    m_levelText->UpdateAppend(append);
     m_levelText->OnLocalLize();
 }
 
