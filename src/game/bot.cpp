@@ -18,6 +18,7 @@
 #include "framework/ui/ui_manager.h"
 #include "game/game_loop.h"
 #include "gameplay/board.h"
+#include "gameplay/board_snapshot.h"
 #include "gameplay/bot_planner.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/pointer_driver.h"
@@ -37,32 +38,6 @@ constexpr int kMaxPlacements = 5000;
 constexpr int kDragFrames = 1;
 // The longest any wait of the rules takes, in frames (10 s of game time).
 constexpr int kMaxWaitFrames = 600;
-
-BoardModel ModelOfBoard(const Board& board) {
-    BoardModel m(board.rowSize, board.colSize, board.boardType == BoardType::_99);
-    LevelMgr& levels = LevelMgr::Instance();
-    if (levels.colorSorts) m.SetColourOrder(*levels.colorSorts);
-    for (int r = 0; r < board.rowSize; ++r)
-        for (int c = 0; c < board.colSize; ++c) {
-            const BlockPtr& cell = board.Cell(r, c);
-            if (const BlockPtr& b = cell->targetBlock) {
-                const int step = levels.CheckBoomTargetStep(b);
-                m.Lay(r, c, b->GetItemType(),
-                      step == -1 ? BoardModel::kUnregistered : static_cast<int16_t>(step));
-            } else if (cell->isFill) {
-                m.Fill(r, c);
-            }
-        }
-    return m;
-}
-
-Piece PieceOfShape(const Shape& shape) {
-    std::vector<std::pair<int, int>> cells;
-    for (auto& [pos, block] : shape.BlockDict()) cells.push_back(pos);
-    Piece p = Piece::FromCells(cells);
-    if (const BlockPtr item = shape.GetItemBlock()) p.Carry(item->row, item->col, item->GetItemType());
-    return p;
-}
 
 LevelGoal GoalOfLevel() {
     LevelGoal goal;

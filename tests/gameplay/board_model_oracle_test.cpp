@@ -8,6 +8,7 @@
 
 #include "engine/random.h"
 #include "gameplay/board_model_util.h"
+#include "gameplay/board_snapshot.h"
 #include "gameplay/bot_planner.h"
 #include "gameplay/gameplay_fixture_game.h"
 
@@ -28,28 +29,11 @@ const LevelTargets kLevelTargets[] = {
     {"3,999,16,999,10,999", {ItemType::NormalIce2, ItemType::ColorOrange, ItemType::Boom}},
 };
 
-BoardModel ModelOfBoard(const Board& board) {
-    BoardModel m(board.rowSize, board.colSize, board.boardType == BoardType::_99);
+// The game's own reading, with the colour order the random levels here use.
+BoardModel ModelOfTestBoard(const Board& board) {
+    BoardModel m = ModelOfBoard(board);
     m.SetColourOrder(kColours);
-    for (int r = 0; r < board.rowSize; ++r)
-        for (int c = 0; c < board.colSize; ++c) {
-            const BlockPtr& cell = board.Cell(r, c);
-            if (const BlockPtr& b = cell->targetBlock) {
-                const int step = LevelMgr::Instance().CheckBoomTargetStep(b);
-                m.Lay(r, c, b->GetItemType(), step == -1 ? BoardModel::kUnregistered : step);
-            } else if (cell->isFill) {
-                m.Fill(r, c);
-            }
-        }
     return m;
-}
-
-Piece PieceOfShape(const Shape& shape) {
-    std::vector<std::pair<int, int>> cells;
-    for (auto& [pos, block] : shape.BlockDict()) cells.push_back(pos);
-    Piece p = Piece::FromCells(cells);
-    if (const BlockPtr item = shape.GetItemBlock()) p.Carry(item->row, item->col, item->GetItemType());
-    return p;
 }
 
 // The board's own kill set with the shape laid at (row, col), as the clearing after the drop
@@ -136,7 +120,7 @@ TEST_P(ModelOracle, AnswersAndPredictsLikeTheBoard) {
         const Affine boardToWorld = board.node()->WorldMatrix();
         const Affine worldToBoard = boardToWorld.Inverse();
         for (int drop = 0; drop < kDrops && !board.GameFinished(); ++drop) {
-            const BoardModel model = ModelOfBoard(board);
+            const BoardModel model = ModelOfTestBoard(board);
             std::vector<Piece> tray;
             std::vector<std::tuple<int, int, int>> moves;  // slot, row, col
             for (int slot = 0; slot < 3; ++slot) {
@@ -188,7 +172,7 @@ TEST_P(ModelOracle, AnswersAndPredictsLikeTheBoard) {
             if (o.kills.magnetActive) game.h().Wait(0.6);
             ++dropped;
 
-            BoardModel actual = ModelOfBoard(board);
+            BoardModel actual = ModelOfTestBoard(board);
             if (refill && !(actual == predicted)) {
                 // A new tray may drop one bomb onto a plain block: the game's own random step.
                 int dropsNow = 0;
