@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "context/context.h"
-#include "game/game_loop.h"
 #include "engine/components.h"
+#include "game/game_loop.h"
 #include "platform/headless/headless_platform.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "context/context.h"
+#include "framework/ui/ui_manager.h"
 #include "game/game_loop.h"
 #include "game/game_manager.h"
 #include "game/game_start.h"
-#include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
 #include "platform/headless/headless_platform.h"
 #include "screens/panel_game_start/panel_game_start.h"
@@ -48,7 +48,8 @@ public:
         board_->debug = true;
         board_->debugShapeIDs = {11, 8, 9};
         qd::GameManager::Instance().StartLevel(1);
-        for (int i = 0; i < 600 && qd::UIManager::Instance().IsWindowShown<qd::Panel_GameStart>(); ++i) loop_.Frame();
+        for (int i = 0; i < 600 && qd::UIManager::Instance().IsWindowShown<qd::Panel_GameStart>(); ++i)
+            loop_.Frame();
         qd::Random scatter(42);
         int filled = 0;
         for (int r = 0; r < board_->rowSize; ++r)
@@ -58,8 +59,9 @@ public:
         while (filled < goal) {
             const int r = scatter.Range(0, board_->rowSize), c = scatter.Range(0, board_->colSize);
             if (board_->Cell(r, c)->isFill) continue;
-            qd::BlockPtr b = board_->CreateBlock(r, c, board_->node(), board_->cellPreview, qd::GameLayer::lockShapeLayer,
-                                                 static_cast<int>(qd::ItemType::Normal));
+            qd::BlockPtr b =
+                board_->CreateBlock(r, c, board_->node(), board_->cellPreview, qd::GameLayer::lockShapeLayer,
+                                    static_cast<int>(qd::ItemType::Normal));
             b->SetMapPos(r, c);
             board_->PutBlock(b, false);
             ++filled;

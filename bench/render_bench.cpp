@@ -2,16 +2,16 @@
 // blocks with texts and an interface, and the price of one SVG rasterisation on a cache miss.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 #include "context/context.h"
-#include "game/game_loop.h"
 #include "engine/log.h"
+#include "game/game_loop.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_sprites.h"
 

@@ -9,7 +9,7 @@ PACKAGES=(
   nlohmann-json3-dev libtweeny-dev libcpp-httplib-dev libcli11-dev
   libspdlog-dev libfmt-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  sox jq tzdata
+  sox jq tzdata clang-format
   fonts-noto-cjk python3-fonttools
 )
 if [ "${1:-}" = "--tune" ]; then

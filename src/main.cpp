@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "context/context.h"
+#include "data/localization.h"
+#include "engine/log.h"
+#include "engine/quit_signal.h"
 #include "game/bot.h"
 #include "game/game_loop.h"
 #include "game/game_start.h"
 #include "game/script_runner.h"
 #include "game/state_dump.h"
-#include "data/localization.h"
-#include "engine/log.h"
-#include "engine/quit_signal.h"
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
 #include "platform/headless/headless_platform.h"
@@ -119,15 +119,18 @@ int main(int argc, char** argv) {
     bool bot = false;
     std::string botLevels, revive = "never";
     int botRuns = 1;
-    auto* botOpt = cli.add_flag("--bot", bot,
-                                "Let the bot play (--levels, --runs, --revive, --seed): one JSON line per run on "
-                                "standard output, the win rate per level on standard error")
-                       ->excludes(framesOpt);
-    cli.add_option("--levels", botLevels, "Levels the bot plays: N or A-B (default: every level)")->needs(botOpt);
+    auto* botOpt =
+        cli.add_flag("--bot", bot,
+                     "Let the bot play (--levels, --runs, --revive, --seed): one JSON line per run on "
+                     "standard output, the win rate per level on standard error")
+            ->excludes(framesOpt);
+    cli.add_option("--levels", botLevels, "Levels the bot plays: N or A-B (default: every level)")
+        ->needs(botOpt);
     cli.add_option("--runs", botRuns, "Runs of each level; run i plays with seed + i (default 1)")
         ->check(CLI::PositiveNumber)
         ->needs(botOpt);
-    cli.add_option("--revive", revive, "On a failure the bot gives up (never) or revives while coins last (coins)")
+    cli.add_option("--revive", revive,
+                   "On a failure the bot gives up (never) or revives while coins last (coins)")
         ->check(CLI::IsMember({"never", "coins"}))
         ->needs(botOpt);
     cli.add_option("--window", windowSize, "Window size WxH in screen coordinates (default: 540x960)")
@@ -240,7 +243,8 @@ int main(int argc, char** argv) {
         if (!scene) return 1;
         uint64_t used = 0;
         if (bot) {
-            auto* start = scene->Find("GameStart") ? scene->Find("GameStart")->GetComponent<qd::GameStart>() : nullptr;
+            auto* start =
+                scene->Find("GameStart") ? scene->Find("GameStart")->GetComponent<qd::GameStart>() : nullptr;
             for (int i = 0; start && i < 600 && !start->Finished() && !start->Failed(); ++i) loop.Frame();
             if (!start || !start->Finished() || !qd::Board::instance()) {
                 std::cerr << "--bot: the start-up did not finish\n";

@@ -37,7 +37,9 @@ GameContext& GameContext::Current() {
 
 GameContext* GameContext::CurrentOrNull() { return g_context; }
 
-void GameContext::RegisterSceneSingleton(std::type_index type, void* instance) { scene_.emplace_back(type, instance); }
+void GameContext::RegisterSceneSingleton(std::type_index type, void* instance) {
+    scene_.emplace_back(type, instance);
+}
 
 void GameContext::UnregisterSceneSingleton(std::type_index type, void* instance) {
     std::erase_if(scene_, [&](auto& e) { return e.first == type && e.second == instance; });

@@ -27,7 +27,7 @@ struct ContextOptions {
     std::filesystem::path assets;   // empty: the assets shipped beside the sources
     std::filesystem::path dataDir;  // empty: nothing is written to disk
     uint64_t seed = 1;
-    std::string lang;               // forced interface language ("" = the system's)
+    std::string lang;  // forced interface language ("" = the system's)
 };
 
 class GameContext {
@@ -173,7 +173,8 @@ private:
     // Safe from the base destructor: the pointer was taken while the object was whole.
     void Unregister() {
         if (!registeredAs_) return;
-        if (GameContext* c = GameContext::CurrentOrNull()) c->UnregisterSceneSingleton(typeid(T), registeredAs_);
+        if (GameContext* c = GameContext::CurrentOrNull())
+            c->UnregisterSceneSingleton(typeid(T), registeredAs_);
         registeredAs_ = nullptr;
     }
     bool inited_ = false;

@@ -19,12 +19,12 @@ public:
     Event<> OnLoadLevel;
     Event<> OnInitItem;
     Event<> OnRefreshItem;
-    Event<ItemType, Node*> OnMoveItemToTargetPos;     // type, the killed item's node
-    Event<int, Vec3> OnMoveCoinToTargetPos;           // coins, world position
+    Event<ItemType, Node*> OnMoveItemToTargetPos;  // type, the killed item's node
+    Event<int, Vec3> OnMoveCoinToTargetPos;        // coins, world position
     Event<> OnItemTargetScaleAction;
     Event<> OnGameStartActionFinished;
     Event<> OnCoinUpdate;
-    Event<int> OnLevelListPageChange;                 // page index
+    Event<int> OnLevelListPageChange;                   // page index
     Event<Vec3, Vec3, bool, float> OnTutorialHandMove;  // from, to, flag, dibanY
     Event<> OnTutorialHandEnd;
     Event<ISkin*> OnSkinItemInit;

@@ -23,8 +23,8 @@ std::string GameTool::MyEscapeURL(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 3);
     for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-            c == '-' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+            c == '.' || c == '-' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else if (c == ' ') {
             out += "%20";  // form escaping gives "+", which the game then writes as %20
@@ -38,8 +38,8 @@ std::string GameTool::MyEscapeURL(std::string_view text) {
 }
 
 std::string GameTool::SupportMailLink() {
-    return "mailto:" + Settings::Instance().GetString("supportMail") + "?subject=" + MyEscapeURL("quadrille") +
-           "&body=" + MyEscapeURL("quadrille:");
+    return "mailto:" + Settings::Instance().GetString("supportMail") +
+           "?subject=" + MyEscapeURL("quadrille") + "&body=" + MyEscapeURL("quadrille:");
 }
 
 bool GameTool::OpenEmail() {

@@ -23,7 +23,8 @@ LocalTime LocalClock::FromSystem(std::chrono::system_clock::time_point t) {
 
 LocalTime LocalClock::At(int year, unsigned month, unsigned day, int hour, int minute, int second) {
     using namespace std::chrono;
-    const local_days d{year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}};
+    const local_days d{
+        year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}};
     return LocalTime(d) + hours(hour) + minutes(minute) + seconds(second);
 }
 
@@ -32,7 +33,8 @@ int64_t LocalClockSeconds(std::chrono::system_clock::time_point t) {
 }
 
 int64_t LocalClockSecondsNow() {
-    const LocalTime now = GameContext::CurrentOrNull() ? LocalClock::Instance().Now() : LocalClock::SystemNow();
+    const LocalTime now =
+        GameContext::CurrentOrNull() ? LocalClock::Instance().Now() : LocalClock::SystemNow();
     return now.time_since_epoch().count();
 }
 

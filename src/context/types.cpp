@@ -6,9 +6,9 @@ namespace qd {
 
 namespace {
 constexpr std::array<std::string_view, kItemTypeCount> kItemNames{
-    "Empty",     "Normal",  "NormalIce",  "NormalIce2", "Star",        "StarIce",
-    "StarIce2",  "Magnet",  "MagnetIce",  "MagnetIce2", "Boom",        "BoomIce",
-    "BoomIce2",  "Color",   "ColorPurple", "ColorGreen", "ColorOrange", "ColorRed",
+    "Empty",    "Normal", "NormalIce",   "NormalIce2", "Star",        "StarIce",
+    "StarIce2", "Magnet", "MagnetIce",   "MagnetIce2", "Boom",        "BoomIce",
+    "BoomIce2", "Color",  "ColorPurple", "ColorGreen", "ColorOrange", "ColorRed",
 };
 }  // namespace
 

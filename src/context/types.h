@@ -40,7 +40,13 @@ constexpr bool IsValidItemType(int v) { return v >= 0 && v < kItemTypeCount; }
 enum class BoardType : int { _88 = 8, _99 = 9, _1010 = 10 };
 
 // Sprite drawing orders; 4 (no name) is the hammer preview.
-enum class GameLayer : int { defaultLayer = 0, shadowLayer = 1, lockShapeLayer = 2, freeShapeLayer = 3, topLayer = 5 };
+enum class GameLayer : int {
+    defaultLayer = 0,
+    shadowLayer = 1,
+    lockShapeLayer = 2,
+    freeShapeLayer = 3,
+    topLayer = 5
+};
 constexpr int kHammerPreviewLayer = 4;
 
 enum class AdNeedType : int { gold = 0, prop_c = 1, prop_h = 2, resurrection = 3, resurrection_gold = 4 };

@@ -119,9 +119,7 @@ std::string WriteLayout(const Layout& layout, const Table& tables) {
     return out;
 }
 
-std::string CsvName(std::string_view stem) {
-    return std::string(stem) + ".csv";
-}
+std::string CsvName(std::string_view stem) { return std::string(stem) + ".csv"; }
 
 }  // namespace
 

@@ -131,9 +131,7 @@ std::optional<int> ParseDecimalInt(std::string_view piece) {
     return v;
 }
 
-std::vector<std::string> globalDefine::SimpleStep() const {
-    return SplitCell(simpleStep);
-}
+std::vector<std::string> globalDefine::SimpleStep() const { return SplitCell(simpleStep); }
 
 std::optional<std::vector<int>> globalDefine::SimpleList() const {
     return ParseIntList(simpleList, "simpleList");

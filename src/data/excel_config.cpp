@@ -11,14 +11,10 @@ namespace qd {
 namespace {
 const std::string& TextIn(const languageDefine& row, LanguageName language) {
     switch (language) {
-        case LanguageName::c_chs:
-            return row.c_chs;
-        case LanguageName::c_portuguese:
-            return row.c_portuguese;
-        case LanguageName::c_russian:
-            return row.c_russian;
-        case LanguageName::c_english:
-            break;
+        case LanguageName::c_chs: return row.c_chs;
+        case LanguageName::c_portuguese: return row.c_portuguese;
+        case LanguageName::c_russian: return row.c_russian;
+        case LanguageName::c_english: break;
     }
     return row.c_english;
 }

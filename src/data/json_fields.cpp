@@ -16,9 +16,7 @@ namespace {
                             std::string(value.type_name()) + ")");
 }
 
-std::string MemberName(const char* key) {
-    return std::string("member \"") + key + "\"";
-}
+std::string MemberName(const char* key) { return std::string("member \"") + key + "\""; }
 }  // namespace
 
 void RequireObject(const json& j, std::string_view what) {
@@ -105,8 +103,6 @@ bool ReadRecordText(std::string_view text, std::string_view source,
     return true;
 }
 
-std::string Dump(const json& j) {
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace qd::json_fields

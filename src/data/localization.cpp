@@ -13,14 +13,10 @@ namespace qd {
 
 std::string_view LanguageNameText(LanguageName language) {
     switch (language) {
-        case LanguageName::c_english:
-            return "c_english";
-        case LanguageName::c_chs:
-            return "c_chs";
-        case LanguageName::c_portuguese:
-            return "c_portuguese";
-        case LanguageName::c_russian:
-            return "c_russian";
+        case LanguageName::c_english: return "c_english";
+        case LanguageName::c_chs: return "c_chs";
+        case LanguageName::c_portuguese: return "c_portuguese";
+        case LanguageName::c_russian: return "c_russian";
     }
     return "";
 }
@@ -33,22 +29,14 @@ std::optional<LanguageName> ParseLanguageName(std::string_view name) {
 
 std::string_view SystemLanguageName(SystemLanguage language) {
     switch (language) {
-        case SystemLanguage::Unknown:
-            return "Unknown";
-        case SystemLanguage::Chinese:
-            return "Chinese";
-        case SystemLanguage::ChineseSimplified:
-            return "ChineseSimplified";
-        case SystemLanguage::ChineseTraditional:
-            return "ChineseTraditional";
-        case SystemLanguage::English:
-            return "English";
-        case SystemLanguage::Portuguese:
-            return "Portuguese";
-        case SystemLanguage::Russian:
-            return "Russian";
-        case SystemLanguage::Other:
-            return "Other";
+        case SystemLanguage::Unknown: return "Unknown";
+        case SystemLanguage::Chinese: return "Chinese";
+        case SystemLanguage::ChineseSimplified: return "ChineseSimplified";
+        case SystemLanguage::ChineseTraditional: return "ChineseTraditional";
+        case SystemLanguage::English: return "English";
+        case SystemLanguage::Portuguese: return "Portuguese";
+        case SystemLanguage::Russian: return "Russian";
+        case SystemLanguage::Other: return "Other";
     }
     return "";
 }
@@ -56,14 +44,10 @@ std::string_view SystemLanguageName(SystemLanguage language) {
 SystemLanguage ParseSystemLanguage(std::string_view tag) {
     if (auto name = ParseLanguageName(tag)) {
         switch (*name) {
-            case LanguageName::c_english:
-                return SystemLanguage::English;
-            case LanguageName::c_chs:
-                return SystemLanguage::ChineseSimplified;
-            case LanguageName::c_portuguese:
-                return SystemLanguage::Portuguese;
-            case LanguageName::c_russian:
-                return SystemLanguage::Russian;
+            case LanguageName::c_english: return SystemLanguage::English;
+            case LanguageName::c_chs: return SystemLanguage::ChineseSimplified;
+            case LanguageName::c_portuguese: return SystemLanguage::Portuguese;
+            case LanguageName::c_russian: return SystemLanguage::Russian;
         }
     }
     // Subtags in lower case; a POSIX locale's ".codeset" and "@modifier" are not part of the tag.
@@ -93,14 +77,10 @@ SystemLanguage ParseSystemLanguage(std::string_view tag) {
 LanguageName LanguageForSystem(SystemLanguage language) {
     switch (language) {
         case SystemLanguage::Chinese:
-        case SystemLanguage::ChineseSimplified:
-            return LanguageName::c_chs;
-        case SystemLanguage::Portuguese:
-            return LanguageName::c_portuguese;
-        case SystemLanguage::Russian:
-            return LanguageName::c_russian;
-        default:
-            return LanguageName::c_english;
+        case SystemLanguage::ChineseSimplified: return LanguageName::c_chs;
+        case SystemLanguage::Portuguese: return LanguageName::c_portuguese;
+        case SystemLanguage::Russian: return LanguageName::c_russian;
+        default: return LanguageName::c_english;
     }
 }
 
@@ -166,19 +146,13 @@ void LocalizationText::UpdateKeyAndAppend(std::string key, std::string append) {
     OnLocalLize();
 }
 
-void LocalizationText::UpdateKey(std::string key) {
-    keyString(std::move(key));
-}
+void LocalizationText::UpdateKey(std::string key) { keyString(std::move(key)); }
 
-void LocalizationText::UpdateAppend(std::string append) {
-    AppendString(std::move(append));
-}
+void LocalizationText::UpdateAppend(std::string append) { AppendString(std::move(append)); }
 
 // Rebuilds unconditionally: forcing it through the setter with a placeholder would skip a text
 // whose translation happens to be the placeholder itself.
-void LocalizationText::OnLocalLize() {
-    GetText();
-}
+void LocalizationText::OnLocalLize() { GetText(); }
 
 const std::string& LocalizationText::GetText() {
     std::string shown =

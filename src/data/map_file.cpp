@@ -51,13 +51,9 @@ size_t BaseMapFile::Index(int x, int y) const {
     return static_cast<size_t>(y) + static_cast<size_t>(x) * static_cast<size_t>(chessBoardSize);
 }
 
-int BaseMapFile::GetMap(int x, int y) const {
-    return map[Index(x, y)];
-}
+int BaseMapFile::GetMap(int x, int y) const { return map[Index(x, y)]; }
 
-void BaseMapFile::SetMap(int x, int y, int value) {
-    map[Index(x, y)] = value;
-}
+void BaseMapFile::SetMap(int x, int y, int value) { map[Index(x, y)] = value; }
 
 // ---- ShapeFile
 

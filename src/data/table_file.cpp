@@ -15,16 +15,11 @@ static_assert(std::endian::native == std::endian::little, "the table file is rea
 
 std::string_view HeaderCheckName(HeaderCheck result) {
     switch (result) {
-        case HeaderCheck::Passed:
-            return "passed";
-        case HeaderCheck::WrongTag:
-            return "wrong tag";
-        case HeaderCheck::WrongVersion:
-            return "wrong version";
-        case HeaderCheck::WrongBuildID:
-            return "wrong build identifier";
-        case HeaderCheck::WrongDigest:
-            return "wrong digest";
+        case HeaderCheck::Passed: return "passed";
+        case HeaderCheck::WrongTag: return "wrong tag";
+        case HeaderCheck::WrongVersion: return "wrong version";
+        case HeaderCheck::WrongBuildID: return "wrong build identifier";
+        case HeaderCheck::WrongDigest: return "wrong digest";
     }
     return "";
 }
@@ -67,24 +62,12 @@ int32_t TableReader::ReadTag() {
     return ReadInt32();
 }
 
-int32_t TableReader::ReadInt32() {
-    return ReadLittleEndian<int32_t>();
-}
-int64_t TableReader::ReadInt64() {
-    return ReadLittleEndian<int64_t>();
-}
-uint32_t TableReader::ReadUInt32() {
-    return ReadLittleEndian<uint32_t>();
-}
-uint64_t TableReader::ReadUInt64() {
-    return ReadLittleEndian<uint64_t>();
-}
-float TableReader::ReadFloat() {
-    return ReadLittleEndian<float>();
-}
-bool TableReader::ReadBool() {
-    return ReadLittleEndian<uint8_t>() != 0;
-}
+int32_t TableReader::ReadInt32() { return ReadLittleEndian<int32_t>(); }
+int64_t TableReader::ReadInt64() { return ReadLittleEndian<int64_t>(); }
+uint32_t TableReader::ReadUInt32() { return ReadLittleEndian<uint32_t>(); }
+uint64_t TableReader::ReadUInt64() { return ReadLittleEndian<uint64_t>(); }
+float TableReader::ReadFloat() { return ReadLittleEndian<float>(); }
+bool TableReader::ReadBool() { return ReadLittleEndian<uint8_t>() != 0; }
 
 std::string TableReader::ReadText() {
     const int32_t n = ReadInt32();
@@ -122,18 +105,14 @@ void TableWriter::Int32(int32_t v) {
     bytes_.insert(bytes_.end(), b, b + 4);
 }
 
-void TableWriter::Float(float v) {
-    Int32(std::bit_cast<int32_t>(v));
-}
+void TableWriter::Float(float v) { Int32(std::bit_cast<int32_t>(v)); }
 
 void TableWriter::Text(std::string_view v) {
     Int32(static_cast<int32_t>(v.size()));
     bytes_.insert(bytes_.end(), v.begin(), v.end());
 }
 
-void TableWriter::PatchInt32(size_t at, int32_t v) {
-    std::memcpy(bytes_.data() + at, &v, 4);
-}
+void TableWriter::PatchInt32(size_t at, int32_t v) { std::memcpy(bytes_.data() + at, &v, 4); }
 
 std::vector<uint8_t> AssembleConfigFile(std::span<const uint8_t> body, std::string_view buildID) {
     TableWriter header;

@@ -28,9 +28,7 @@ enum class FieldType : int32_t {
 };
 
 // Tag = type code * 65536 + index (the column within its row, or the table within the file).
-constexpr int32_t MakeTag(FieldType type, int index) {
-    return static_cast<int32_t>(type) * 65536 + index;
-}
+constexpr int32_t MakeTag(FieldType type, int index) { return static_cast<int32_t>(type) * 65536 + index; }
 
 // The identifier of this build of the tables. The exporter writes it and the game accepts only a
 // file that carries it: change it whenever the columns of a table change.

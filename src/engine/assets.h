@@ -18,10 +18,10 @@ namespace qd {
 
 // A picture asset. The backend decodes and rasterises it; the core only needs its natural size.
 struct SpriteAsset {
-    std::string path;              // resource path, e.g. "Sprites/Block/Normal"
-    std::filesystem::path file;    // the .svg or .png on disk
+    std::string path;            // resource path, e.g. "Sprites/Block/Normal"
+    std::filesystem::path file;  // the .svg or .png on disk
     bool isSvg = false;
-    float width = 0, height = 0;   // natural size in pixels (100 pixels = 1 world unit)
+    float width = 0, height = 0;  // natural size in pixels (100 pixels = 1 world unit)
 };
 
 class AssetStore {

@@ -13,9 +13,9 @@ public:
     // Advances real time by realDelta seconds and game time by realDelta * timeScale.
     void Advance(double realDelta);
 
-    double time() const { return time_; }                 // game seconds since start
-    double realtime() const { return realtime_; }         // real seconds since start
-    double deltaTime() const { return delta_; }           // game seconds of this frame
+    double time() const { return time_; }          // game seconds since start
+    double realtime() const { return realtime_; }  // real seconds since start
+    double deltaTime() const { return delta_; }    // game seconds of this frame
     double unscaledDeltaTime() const { return realDelta_; }
     double Now(TimeDomain d) const { return d == TimeDomain::Game ? time_ : realtime_; }
     uint64_t frameCount() const { return frames_; }

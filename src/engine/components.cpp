@@ -215,9 +215,7 @@ bool Button::LooksInteractable() const {
     return true;
 }
 
-bool Button::IsInteractable() const {
-    return IsActiveAndEnabled() && LooksInteractable();
-}
+bool Button::IsInteractable() const { return IsActiveAndEnabled() && LooksInteractable(); }
 
 Color* Button::TintTarget() const {
     if (auto* img = node()->GetComponent<Image>()) return &img->color;
@@ -258,17 +256,10 @@ void Button::RefreshLook() {
     float scale = 1;
     Color tint = Color::White();
     switch (want) {
-        case Look::Rest:
-            break;
-        case Look::Hovered:
-            scale = hoverScale, tint = hoverTint;
-            break;
-        case Look::Pressed:
-            scale = pressedScale, tint = pressedTint;
-            break;
-        case Look::Disabled:
-            tint = disabledTint;
-            break;
+        case Look::Rest: break;
+        case Look::Hovered: scale = hoverScale, tint = hoverTint; break;
+        case Look::Pressed: scale = pressedScale, tint = pressedTint; break;
+        case Look::Disabled: tint = disabledTint; break;
     }
     shownScale_ = want == Look::Rest ? restScale_ : restScale_ * scale;
     node()->SetLocalScale(shownScale_);

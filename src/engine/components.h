@@ -44,7 +44,7 @@ public:
     SpriteRef sprite;
     Color color;
     int sortingOrder = 0;
-    Vec2 size{0, 0};     // world units; (0, 0) means the picture's natural size at 100 px per unit
+    Vec2 size{0, 0};  // world units; (0, 0) means the picture's natural size at 100 px per unit
     Vec2 pivot{0.5f, 0.5f};
     bool flipX = false, flipY = false;
 
@@ -63,13 +63,13 @@ public:
     void Load(const nlohmann::json& f) override;
 
     std::string text;
-    std::string font;          // resource path of a font; empty for the game's default font
+    std::string font;  // resource path of a font; empty for the game's default font
     float fontSize = 40;
     Color color = Color::Black();
     TextAlign align = TextAlign::Center;
     TextVAlign valign = TextVAlign::Middle;
     bool raycastTarget = false;
-    int sortingOrder = 0;      // world texts only
+    int sortingOrder = 0;  // world texts only
     Color outlineColor = Color::Clear();
     float outlineWidth = 0;
 };
@@ -151,9 +151,9 @@ public:
 };
 
 struct PointerEventData {
-    Vec2 position;       // screen pixels, origin top left
+    Vec2 position;  // screen pixels, origin top left
     Vec2 pressPosition;
-    Vec2 delta;          // since the last event
+    Vec2 delta;  // since the last event
     Node* target = nullptr;
 };
 

@@ -10,19 +10,26 @@ namespace qd {
 namespace {
 using E = tweeny::easing;
 template <class Curve>
-float Run(const Curve&, float t) { return Curve::template run<float>(t, 0.0f, 1.0f); }
+float Run(const Curve&, float t) {
+    return Curve::template run<float>(t, 0.0f, 1.0f);
+}
 
 constexpr std::array<std::pair<std::string_view, Ease>, 31> kNames{{
-    {"Linear", Ease::Linear},       {"InQuad", Ease::InQuad},         {"OutQuad", Ease::OutQuad},
-    {"InOutQuad", Ease::InOutQuad}, {"InCubic", Ease::InCubic},       {"OutCubic", Ease::OutCubic},
-    {"InOutCubic", Ease::InOutCubic}, {"InQuart", Ease::InQuart},     {"OutQuart", Ease::OutQuart},
-    {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint},     {"OutQuint", Ease::OutQuint},
-    {"InOutQuint", Ease::InOutQuint}, {"InSine", Ease::InSine},       {"OutSine", Ease::OutSine},
-    {"InOutSine", Ease::InOutSine}, {"InExpo", Ease::InExpo},         {"OutExpo", Ease::OutExpo},
-    {"InOutExpo", Ease::InOutExpo}, {"InCirc", Ease::InCirc},         {"OutCirc", Ease::OutCirc},
-    {"InOutCirc", Ease::InOutCirc}, {"InBack", Ease::InBack},         {"OutBack", Ease::OutBack},
-    {"InOutBack", Ease::InOutBack}, {"InElastic", Ease::InElastic},   {"OutElastic", Ease::OutElastic},
-    {"InOutElastic", Ease::InOutElastic}, {"InBounce", Ease::InBounce}, {"OutBounce", Ease::OutBounce},
+    {"Linear", Ease::Linear},           {"InQuad", Ease::InQuad},
+    {"OutQuad", Ease::OutQuad},         {"InOutQuad", Ease::InOutQuad},
+    {"InCubic", Ease::InCubic},         {"OutCubic", Ease::OutCubic},
+    {"InOutCubic", Ease::InOutCubic},   {"InQuart", Ease::InQuart},
+    {"OutQuart", Ease::OutQuart},       {"InOutQuart", Ease::InOutQuart},
+    {"InQuint", Ease::InQuint},         {"OutQuint", Ease::OutQuint},
+    {"InOutQuint", Ease::InOutQuint},   {"InSine", Ease::InSine},
+    {"OutSine", Ease::OutSine},         {"InOutSine", Ease::InOutSine},
+    {"InExpo", Ease::InExpo},           {"OutExpo", Ease::OutExpo},
+    {"InOutExpo", Ease::InOutExpo},     {"InCirc", Ease::InCirc},
+    {"OutCirc", Ease::OutCirc},         {"InOutCirc", Ease::InOutCirc},
+    {"InBack", Ease::InBack},           {"OutBack", Ease::OutBack},
+    {"InOutBack", Ease::InOutBack},     {"InElastic", Ease::InElastic},
+    {"OutElastic", Ease::OutElastic},   {"InOutElastic", Ease::InOutElastic},
+    {"InBounce", Ease::InBounce},       {"OutBounce", Ease::OutBounce},
     {"InOutBounce", Ease::InOutBounce},
 }};
 }  // namespace

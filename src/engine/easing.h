@@ -6,6 +6,7 @@
 
 namespace qd {
 
+// clang-format off
 enum class Ease {
     Linear,
     InQuad, OutQuad, InOutQuad,
@@ -19,6 +20,7 @@ enum class Ease {
     InElastic, OutElastic, InOutElastic,
     InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 
 float Evaluate(Ease ease, float t);
 // "OutBack" -> Ease::OutBack; false for an unknown name.

@@ -23,8 +23,8 @@ namespace qd {
 class Platform;
 
 struct EngineOptions {
-    std::filesystem::path assets;        // the asset folder
-    std::filesystem::path dataDir;       // empty: preferences live in memory only
+    std::filesystem::path assets;   // the asset folder
+    std::filesystem::path dataDir;  // empty: preferences live in memory only
     uint64_t seed = 1;
 };
 

@@ -34,9 +34,7 @@ void Input::BeginFrame() {
                 hovering_ = true;
                 hover_ = e.position;
                 break;
-            case InputEvent::Type::PointerLeave:
-                hovering_ = false;
-                break;
+            case InputEvent::Type::PointerLeave: hovering_ = false; break;
         }
     }
 }

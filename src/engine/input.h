@@ -33,9 +33,9 @@ public:
     // the same frame both show (down and up true, held false).
     void BeginFrame();
 
-    bool PointerDown() const { return down_; }   // went down this frame
-    bool PointerHeld() const { return held_; }   // is down now
-    bool PointerUp() const { return up_; }       // went up this frame
+    bool PointerDown() const { return down_; }  // went down this frame
+    bool PointerHeld() const { return held_; }  // is down now
+    bool PointerUp() const { return up_; }      // went up this frame
     Vec2 PointerPosition() const { return position_; }
     bool BackKeyDown() const { return back_; }
     // The pointer moved this frame while pressed or held (a hover is no move).

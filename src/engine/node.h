@@ -69,7 +69,9 @@ private:
 template <class T, class Base = Component>
 class ComponentOf : public Base {
 public:
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<T>(static_cast<const T&>(*this));
+    }
 };
 
 // A pointer to a node that knows when the node is gone.

@@ -34,7 +34,8 @@ void ParticleSystem::Play() {
     particles_.reserve(static_cast<size_t>(std::max(burstCount, 0)));
     for (int i = 0; i < burstCount; ++i) {
         Particle p;
-        const float angle = (direction + rnd.Range(-spread / 2, spread / 2)) * std::numbers::pi_v<float> / 180.0f;
+        const float angle =
+            (direction + rnd.Range(-spread / 2, spread / 2)) * std::numbers::pi_v<float> / 180.0f;
         const float v = speed * (1 + rnd.Range(-speedSpread, speedSpread));
         p.velocity = {std::cos(angle) * v, std::sin(angle) * v};
         p.life = std::max(0.01f, lifetime * (1 + rnd.Range(-lifetimeSpread, lifetimeSpread)));

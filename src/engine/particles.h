@@ -32,15 +32,15 @@ public:
     SpriteRef sprite;
     int burstCount = 12;
     float lifetime = 0.6f;
-    float lifetimeSpread = 0.2f;    // +/- fraction of lifetime
-    float speed = 3.0f;             // world units per second
-    float speedSpread = 0.5f;       // +/- fraction of speed
-    float direction = 90;           // degrees
-    float spread = 360;             // cone width in degrees
-    float gravity = 0;              // world units per second squared, downwards
+    float lifetimeSpread = 0.2f;  // +/- fraction of lifetime
+    float speed = 3.0f;           // world units per second
+    float speedSpread = 0.5f;     // +/- fraction of speed
+    float direction = 90;         // degrees
+    float spread = 360;           // cone width in degrees
+    float gravity = 0;            // world units per second squared, downwards
     Color startColor = Color::White();
     Color endColor = {1, 1, 1, 0};
-    float startSize = 0.4f;         // world units
+    float startSize = 0.4f;  // world units
     float endSize = 0.1f;
     int sortingOrder = 6;
     bool playOnAwake = false;

@@ -125,7 +125,9 @@ std::unique_ptr<Node> Build(const nlohmann::json& doc, BuildState& state, std::s
 }
 }  // namespace
 
-void RegisterComponentType(std::string name, ComponentFactory factory) { Registry()[std::move(name)] = std::move(factory); }
+void RegisterComponentType(std::string name, ComponentFactory factory) {
+    Registry()[std::move(name)] = std::move(factory);
+}
 
 std::unique_ptr<Component> CreateComponent(std::string_view type) {
     RegisterBuiltinComponents();

@@ -58,10 +58,10 @@ constexpr std::string_view UnqualifiedName(std::string_view n) {
 #define QD_CONCAT(a, b) QD_CONCAT_INNER(a, b)
 // Registers a component class under its class name (without namespace) at static-initialisation
 // time. The core is linked whole into every program, so these registrations are never dropped.
-#define QD_REGISTER_COMPONENT(T)                                                   \
-    namespace {                                                                    \
-    const bool QD_CONCAT(qd_registered_, __LINE__) = [] {                          \
-        ::qd::RegisterComponentType<T>(std::string(::qd::UnqualifiedName(#T)));                                        \
-        return true;                                                               \
-    }();                                                                           \
+#define QD_REGISTER_COMPONENT(T)                                                \
+    namespace {                                                                 \
+    const bool QD_CONCAT(qd_registered_, __LINE__) = [] {                       \
+        ::qd::RegisterComponentType<T>(std::string(::qd::UnqualifiedName(#T))); \
+        return true;                                                            \
+    }();                                                                        \
     }

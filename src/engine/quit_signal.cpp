@@ -8,9 +8,7 @@ namespace {
 volatile std::sig_atomic_t g_quitSignal = 0;
 
 // Async-signal-safe: one store and nothing else.
-extern "C" void OnQuitSignal(int) {
-    g_quitSignal = 1;
-}
+extern "C" void OnQuitSignal(int) { g_quitSignal = 1; }
 }  // namespace
 
 void InstallQuitSignalHandlers() {
@@ -23,8 +21,6 @@ void InstallQuitSignalHandlers() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool QuitSignalReceived() {
-    return g_quitSignal != 0;
-}
+bool QuitSignalReceived() { return g_quitSignal != 0; }
 
 }  // namespace qd

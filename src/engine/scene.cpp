@@ -96,8 +96,8 @@ void Scene::CollectDue() {
     };
     std::sort(dueOrdered_.begin(), dueOrdered_.end(), before);
     dueMerged_.clear();
-    std::merge(dueOrdered_.begin(), dueOrdered_.end(), due_.begin(), due_.end(), std::back_inserter(dueMerged_),
-               before);
+    std::merge(dueOrdered_.begin(), dueOrdered_.end(), due_.begin(), due_.end(),
+               std::back_inserter(dueMerged_), before);
     due_.swap(dueMerged_);
 }
 
@@ -134,7 +134,8 @@ std::vector<BoxCollider2D*> Scene::RaycastAll2D(Vec2 p) const {
         [&](Node& n) {
             ++index;
             for (auto& c : n.components())
-                if (auto* box = dynamic_cast<BoxCollider2D*>(c.get()); box && box->enabled() && box->ContainsWorld(p))
+                if (auto* box = dynamic_cast<BoxCollider2D*>(c.get());
+                    box && box->enabled() && box->ContainsWorld(p))
                     hits.push_back({box, n.position().z, index});
         },
         false);
@@ -418,7 +419,8 @@ void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
             for (auto& ch : n.children()) walk(*ch);
         };
         walk(*root_);
-        std::stable_sort(world.begin(), world.end(), [](const World& a, const World& b) { return a.order < b.order; });
+        std::stable_sort(world.begin(), world.end(),
+                         [](const World& a, const World& b) { return a.order < b.order; });
         for (auto& w : world) out.push_back(w.item);
     }
     const Camera* ui = CanvasCamera(*this);

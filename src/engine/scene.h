@@ -27,11 +27,11 @@ struct DrawItem {
     Kind kind = Kind::Sprite;
     const SpriteAsset* sprite = nullptr;
     Affine toScreen;
-    Rect local;               // in the item's local units, y up
+    Rect local;  // in the item's local units, y up
     Color color;
     bool flipX = false, flipY = false;
     const Text* text = nullptr;
-    float textScale = 1;      // local units per font pixel
+    float textScale = 1;  // local units per font pixel
     const Node* node = nullptr;
     // Screen pixels (origin top left) outside which nothing of the item may show, when `clipped`:
     // the intersection of the rectangles of every RectMask2D above it. Items wholly outside are
@@ -128,7 +128,7 @@ private:
     void CollectDue();
     std::vector<Due> due_;
     std::vector<Due> dueOrdered_, dueMerged_;  // the few with an execution order, and the merge
-    std::vector<Camera*> cameras_;  // enabled cameras, in the order they were enabled
+    std::vector<Camera*> cameras_;             // enabled cameras, in the order they were enabled
     std::unique_ptr<Node> root_;
     std::vector<NodeRef> pendingDestroy_;
     // pointer dispatch state

@@ -141,7 +141,8 @@ void Scheduler::Update() {
     for (auto& w : frames) Resume(w);
 
     std::vector<Waiter> later;
-    std::stable_sort(times.begin(), times.end(), [](const Waiter& a, const Waiter& b) { return a.due < b.due; });
+    std::stable_sort(times.begin(), times.end(),
+                     [](const Waiter& a, const Waiter& b) { return a.due < b.due; });
     for (auto& w : times) {
         if (Due(w.due, w.domain))
             Resume(w);

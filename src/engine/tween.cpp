@@ -245,7 +245,8 @@ void Tweens::Kill(const Node* target, bool complete) {
 }
 
 bool Tweens::IsPlaying(TweenId id) const {
-    return std::any_of(active_.begin(), active_.end(), [&](const Running& r) { return r.id == id && !r.dead; });
+    return std::any_of(active_.begin(), active_.end(),
+                       [&](const Running& r) { return r.id == id && !r.dead; });
 }
 
 bool Tweens::IsTweening(const Node* target) const {

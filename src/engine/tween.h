@@ -20,12 +20,30 @@ using TweenId = uint64_t;
 // A tween description; build one with the factories below, then hand it to Tweens::Play.
 class Tween {
 public:
-    Tween&& SetEase(qd::Ease e) && { ease = e; return std::move(*this); }
-    Tween&& SetDelay(double s) && { delay = s; return std::move(*this); }
-    Tween&& OnComplete(std::function<void()> fn) && { onComplete = std::move(fn); return std::move(*this); }
-    Tween& SetEase(qd::Ease e) & { ease = e; return *this; }
-    Tween& SetDelay(double s) & { delay = s; return *this; }
-    Tween& OnComplete(std::function<void()> fn) & { onComplete = std::move(fn); return *this; }
+    Tween&& SetEase(qd::Ease e) && {
+        ease = e;
+        return std::move(*this);
+    }
+    Tween&& SetDelay(double s) && {
+        delay = s;
+        return std::move(*this);
+    }
+    Tween&& OnComplete(std::function<void()> fn) && {
+        onComplete = std::move(fn);
+        return std::move(*this);
+    }
+    Tween& SetEase(qd::Ease e) & {
+        ease = e;
+        return *this;
+    }
+    Tween& SetDelay(double s) & {
+        delay = s;
+        return *this;
+    }
+    Tween& OnComplete(std::function<void()> fn) & {
+        onComplete = std::move(fn);
+        return *this;
+    }
 
     NodeRef target;
     bool hasTarget = false;

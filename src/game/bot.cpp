@@ -115,9 +115,7 @@ Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().U
     }
 }
 
-void Bot::Step() {
-    loop_.Frame();
-}
+void Bot::Step() { loop_.Frame(); }
 
 void Bot::WaitUntilSettled() {
     for (int i = 0; i < kMaxWaitFrames; ++i) {

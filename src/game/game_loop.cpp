@@ -1,8 +1,8 @@
 #include "game/game_loop.h"
 
+#include "engine/quit_signal.h"
 #include "game/game_manager.h"
 #include "game/game_start.h"
-#include "engine/quit_signal.h"
 
 namespace qd {
 

@@ -11,12 +11,12 @@
 #include "gameplay/board.h"
 #include "gameplay/eff_fly_mgr.h"
 #include "gameplay/level_mgr.h"
+#include "gameplay/tutorial_mgr.h"
 #include "screens/panel_coin/panel_coin.h"
 #include "screens/panel_game/panel_game.h"
 #include "screens/panel_pop_up/tip_mgr.h"
 #include "screens/panel_setting/panel_setting.h"
 #include "screens/panel_start/panel_start.h"
-#include "gameplay/tutorial_mgr.h"
 #include "screens/save_failed_notice/save_failed_notice.h"
 #include "services/event_manager.h"
 #include "services/network_utils.h"
@@ -54,7 +54,8 @@ void GameManager::OnInit() {
     ScreenAdapter();
     InitSoundSetting();
     Engine& e = Engine::Current();
-    reportTimer_ = e.scheduler.Every(60.0, [] { NetworkUtils::ReportNetState(); }, TimeDomain::Real);
+    reportTimer_ = e.scheduler.Every(
+        60.0, [] { NetworkUtils::ReportNetState(); }, TimeDomain::Real);
     e.onApplicationPause.push_back(LifecycleHook{this});
     e.onApplicationQuit.push_back(LifecycleHook{this});
 }
@@ -137,8 +138,8 @@ void GameManager::OnGameFinish(bool success) {
     isRunningLevel = false;
     const float elapsed = Now() - BeginLevelTick;
     if (elapsed > 0) OneLevelUseTime = static_cast<int>(elapsed);
-    EventManager::StageFinish(std::to_string(record.levelID), OneLevelUseTime, success ? 1 : 0, OneLevelGetCoin,
-                              OneLevelUseCoin, record.coin);
+    EventManager::StageFinish(std::to_string(record.levelID), OneLevelUseTime, success ? 1 : 0,
+                              OneLevelGetCoin, OneLevelUseCoin, record.coin);
     ResetOneLevelRecord();
     if (Board* board = Board::instance()) board->OnGameFinished();
     if (success && record.passLevel < record.levelID) record.passLevel = record.levelID;
@@ -171,7 +172,8 @@ void GameManager::SaveCurrentBoardRecord() {
         record.m_levelFile.reset();
         return;
     }
-    LevelFile file = BaseMapFile::Create<LevelFile>(std::to_string(board->currentLevelID), board->rowSize, board->colSize);
+    LevelFile file =
+        BaseMapFile::Create<LevelFile>(std::to_string(board->currentLevelID), board->rowSize, board->colSize);
     LevelMgr& levels = LevelMgr::Instance();
     for (int r = 0; r < board->rowSize; ++r)
         for (int c = 0; c < board->colSize; ++c) {
@@ -181,7 +183,8 @@ void GameManager::SaveCurrentBoardRecord() {
             file.SetMap(r, c, static_cast<int>(t));
             if (t == ItemType::Boom) {
                 const int registered = levels.CheckBoomTargetStep(cell->targetBlock);
-                file.mapAttribute.SetAttribute(r, c, {registered >= 0 ? registered : cell->targetBlock->boomStep});
+                file.mapAttribute.SetAttribute(r, c,
+                                               {registered >= 0 ? registered : cell->targetBlock->boomStep});
             }
         }
     record.m_shapeFileDict.clear();
@@ -193,7 +196,8 @@ void GameManager::SaveCurrentBoardRecord() {
     }
     record.m_levelFile = std::move(file);
     record.m_fixedLevelTarget.clear();
-    for (auto& [type, count] : levels.CurrentFixedTarget()) record.m_fixedLevelTarget[std::string(ItemTypeName(type))] = count;
+    for (auto& [type, count] : levels.CurrentFixedTarget())
+        record.m_fixedLevelTarget[std::string(ItemTypeName(type))] = count;
 }
 
 bool GameManager::IsNeedMoreCoin(int needCoins) { return Record().coin < needCoins; }

@@ -1,6 +1,5 @@
 #include "game/game_start.h"
 
-#include "game/game_manager.h"
 #include "context/settings.h"
 #include "data/config_tables.h"
 #include "data/excel_config.h"
@@ -13,9 +12,11 @@
 #include "engine/prefab.h"
 #include "framework/resources/resource_manager.h"
 #include "framework/ui/ui_manager.h"
+#include "game/game_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/eff_fly_mgr.h"
 #include "gameplay/level_mgr.h"
+#include "gameplay/tutorial_mgr.h"
 #include "screens/panel_coin/panel_coin.h"
 #include "screens/panel_game/panel_game.h"
 #include "screens/panel_game_start/panel_game_start.h"
@@ -27,14 +28,11 @@
 #include "screens/panel_skin/skin_mgr.h"
 #include "screens/panel_start/panel_start.h"
 #include "screens/panel_tutorial/panel_tutorial.h"
-#include "gameplay/tutorial_mgr.h"
 #include "services/sdk_manager.h"
 
 namespace qd {
 
-void GameStart::Awake() {
-    Engine::Current().scheduler.Start(Run(), "start-up", node());
-}
+void GameStart::Awake() { Engine::Current().scheduler.Start(Run(), "start-up", node()); }
 
 void GameStart::Step(const char* name) {
     steps_.push_back(current_);
@@ -74,7 +72,8 @@ Task GameStart::Run() {
         SkinMgr::Instance().Init();
         Step("board");
         const Node* boardTemplate = ResourceManager::Instance().Load<Node>(kBoardPath);
-        if (!boardTemplate) throw std::runtime_error(std::string("the board \"") + kBoardPath + "\" is missing");
+        if (!boardTemplate)
+            throw std::runtime_error(std::string("the board \"") + kBoardPath + "\" is missing");
         Node* board = e.Instantiate(*boardTemplate);
         ApplyDeveloperSettings(*board->GetComponent<Board>());
         board->SetActive(false);

@@ -10,16 +10,16 @@
 #include <stdexcept>
 #include <vector>
 
-#include "game/game_manager.h"
 #include "data/map_file_mgr.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
 #include "framework/ui/ui_manager.h"
+#include "game/game_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/pointer_driver.h"
+#include "screens/panel_coin/panel_coin.h"
 #include "screens/panel_game/panel_game.h"
 #include "screens/panel_game_start/panel_game_start.h"
-#include "screens/panel_coin/panel_coin.h"
 #include "screens/panel_level_list/panel_level_list.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "screens/panel_start/panel_start.h"
@@ -36,7 +36,7 @@ constexpr int kMaxSeconds = 86400;       // one day of frames
 constexpr int kMaxCellsOff = 100;        // board rows and columns
 constexpr int kMaxDesignUnits = 100000;  // tap and drag points, either side of the design screen
 constexpr int kMaxValueNesting = 64;     // arrays and objects in an expected value
-constexpr int kHammerDragFrames = 10;  // press on the hammer button to release
+constexpr int kHammerDragFrames = 10;    // press on the hammer button to release
 
 struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -220,9 +220,7 @@ constexpr VideoButtonOf kVideoButtons[] = {
     {"Panel_Coin", "CoinFreeBtn"},
 };
 
-int FramesFor(double seconds) {
-    return static_cast<int>(std::ceil(seconds * 60 - 1e-9));
-}
+int FramesFor(double seconds) { return static_cast<int>(std::ceil(seconds * 60 - 1e-9)); }
 
 }  // namespace
 
@@ -283,9 +281,7 @@ ScriptRunner::ScriptRunner(GameLoop& loop, Platform& platform, StateDump& dump, 
                            std::ostream& err)
     : loop_(loop), platform_(platform), dump_(dump), out_(out), err_(err) {}
 
-void ScriptRunner::Step() {
-    loop_.Frame();
-}
+void ScriptRunner::Step() { loop_.Frame(); }
 
 bool ScriptRunner::WaitForStartScreen() {
     for (int i = 0; i < kMaxWaitFrames && !loop_.quitRequested(); ++i) {
@@ -489,7 +485,8 @@ void ScriptRunner::PopUpButton(const std::string& command, PointerDriver& driver
         // The next level starts when the reward coins have landed.
         if (tip == CommonTipType::SuccessTip) {
             for (int i = 0; i < kMaxWaitFrames && ui.IsWindowShown<Panel_GameOverPopUp>(); ++i) Step();
-            if (ui.IsWindowShown<Panel_GameOverPopUp>()) throw ScriptError("the success pop-up did not close");
+            if (ui.IsWindowShown<Panel_GameOverPopUp>())
+                throw ScriptError("the success pop-up did not close");
         }
         return;
     }
@@ -503,7 +500,8 @@ void ScriptRunner::PopUpButton(const std::string& command, PointerDriver& driver
     else if (command == "continue")
         game.ContinueLevel();
     else
-        throw ScriptError("\"" + command + "\" needs the out-of-moves pop-up, and no game-over pop-up is shown");
+        throw ScriptError("\"" + command +
+                          "\" needs the out-of-moves pop-up, and no game-over pop-up is shown");
 }
 
 Vec2 ScriptRunner::HammerReleasePoint(std::optional<std::pair<int, int>> cell) const {
@@ -512,7 +510,8 @@ Vec2 ScriptRunner::HammerReleasePoint(std::optional<std::pair<int, int>> cell) c
     if (!b || !cam) throw ScriptError("there is no board to use the hammer on");
     // Away from the board: three rows above its top row, where nothing can be hit.
     const auto [row, col] = cell ? *cell : std::pair{b->rowSize + 3, b->colSize / 2};
-    const Vec3 at = b->node()->TransformPoint({static_cast<float>(col) * b->Pitch(), static_cast<float>(row) * b->Pitch(), 0});
+    const Vec3 at = b->node()->TransformPoint(
+        {static_cast<float>(col) * b->Pitch(), static_cast<float>(row) * b->Pitch(), 0});
     return cam->WorldToScreen({at.x, at.y - Panel_Game::kHammerAboveFinger, 0});
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "game/game_loop.h"
-#include "game/state_dump.h"
 #include "engine/math.h"
 #include "engine/platform.h"
+#include "game/game_loop.h"
+#include "game/state_dump.h"
 #include "gameplay/pointer_driver.h"
 
 namespace qd {

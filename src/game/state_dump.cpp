@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "game/game_manager.h"
 #include "data/player_data_mgr.h"
 #include "framework/ui/ui_manager.h"
+#include "game/game_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/pointer_driver.h"

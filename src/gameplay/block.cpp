@@ -70,10 +70,11 @@ void BlockBehav::SetNumber(int number) {
 void BlockBehav::Kill(std::function<void()> complete) {
     Node* n = node();
     NodeRef ref(n);
-    Engine::Current().tweens.Play(tween::Scale(n, Vec3{0, 0, 0}, 0.25).SetDelay(0.1).OnComplete([ref, complete] {
-        if (complete) complete();
-        if (Node* alive = ref.get()) alive->Destroy();
-    }));
+    Engine::Current().tweens.Play(
+        tween::Scale(n, Vec3{0, 0, 0}, 0.25).SetDelay(0.1).OnComplete([ref, complete] {
+            if (complete) complete();
+            if (Node* alive = ref.get()) alive->Destroy();
+        }));
 }
 
 }  // namespace qd

@@ -25,12 +25,12 @@ struct Block {
     int col = 0;
     int row = 0;
     Vec3 localPos;
-    bool isFill = false;           // board cells only: something lies on this cell
-    NodeRef node;                  // the block's scene node
+    bool isFill = false;  // board cells only: something lies on this cell
+    NodeRef node;         // the block's scene node
     BlockBehav* m_blockBehav = nullptr;
     int targetRow = 0;
     int targetCol = 0;
-    BlockPtr targetBlock;          // board cells only: the block lying on this cell
+    BlockPtr targetBlock;  // board cells only: the block lying on this cell
     int boomStep = 5;
     ItemType m_itemType = ItemType::Empty;
 

@@ -100,8 +100,8 @@ void Board::Awake() {
     mapDatas.assign(static_cast<size_t>(rowSize * colSize), nullptr);
     for (int i = 0; i < rowSize; ++i)
         for (int j = 0; j < colSize; ++j)
-            mapDatas[static_cast<size_t>(i * colSize + j)] =
-                CreateBlock(i, j, node(), gridPreview, GameLayer::shadowLayer, static_cast<int>(ItemType::Empty));
+            mapDatas[static_cast<size_t>(i * colSize + j)] = CreateBlock(
+                i, j, node(), gridPreview, GameLayer::shadowLayer, static_cast<int>(ItemType::Empty));
     for (int i = 0; i <= 8; ++i) {
         magnetLinkRowDict[i].clear();
         magnetLinkColDict[i].clear();
@@ -159,7 +159,9 @@ int CellIndex(float pitches) {
 }
 }  // namespace
 
-std::pair<int, int> Board::locatePosition(Vec2 worldPos) const { return locatePosition(worldPos, WorldToBoard()); }
+std::pair<int, int> Board::locatePosition(Vec2 worldPos) const {
+    return locatePosition(worldPos, WorldToBoard());
+}
 
 std::pair<int, int> Board::locatePosition(Vec2 worldPos, const Affine& worldToBoard) const {
     const Vec3 local = worldToBoard.Apply({worldPos.x, worldPos.y, 0});
@@ -236,7 +238,8 @@ void Board::ReStart() {
     LevelMgr& levels = LevelMgr::Instance();
     levels.LoadLevelTarget(currentLevelID);
     auto data = levels.CurrentLevelData().find(currentLevelID);
-    currentLevelShapeK = data != levels.CurrentLevelData().end() ? data->second.m_levelDataDefine.Difficulty_K : 1.0f;
+    currentLevelShapeK =
+        data != levels.CurrentLevelData().end() ? data->second.m_levelDataDefine.Difficulty_K : 1.0f;
     GameResponse::Instance().OnLoadLevel.Raise();
     gameFinished = false;
     ++levelRun;
@@ -264,27 +267,30 @@ void Board::ReStart() {
 
 void Board::LoadBoard(const LevelFile& levelFile) {
     Player& record = PlayerDataMgr::Instance().UserData();
-    const bool fromRecord = record.m_levelFile && record.m_levelFile->levelID == std::to_string(currentLevelID);
+    const bool fromRecord =
+        record.m_levelFile && record.m_levelFile->levelID == std::to_string(currentLevelID);
     // A copy: laying the board may not change the record it came from.
     const LevelFile source = fromRecord ? *record.m_levelFile : levelFile;
     LevelMgr& levels = LevelMgr::Instance();
     const int cols = source.chessBoardSize;
     const int rows = source.GetTotalRow();
     if (rows > rowSize || cols > colSize)
-        log::Error("level {} is {}x{}, larger than the {}x{} board; the rest is left out", source.levelID, rows, cols,
-                   rowSize, colSize);
+        log::Error("level {} is {}x{}, larger than the {}x{} board; the rest is left out", source.levelID,
+                   rows, cols, rowSize, colSize);
     for (int r = 0; r < std::min(rows, rowSize); ++r) {
         for (int c = 0; c < std::min(cols, colSize); ++c) {
             const int type = source.GetMap(r, c);
             if (type <= 0) continue;
             if (!IsValidItemType(type)) {
-                log::Error("level {}: cell {},{} holds {}, which is no item type", source.levelID, r, c, type);
+                log::Error("level {}: cell {},{} holds {}, which is no item type", source.levelID, r, c,
+                           type);
                 continue;
             }
             BlockPtr block = CreateBlock(r, c, node(), cellPreview, GameLayer::lockShapeLayer, type);
             const auto t = static_cast<ItemType>(type);
             if (t == ItemType::Boom)
-                if (const LevelAttribute* a = source.mapAttribute.GetAttribute(r, c)) block->boomStep = a->value;
+                if (const LevelAttribute* a = source.mapAttribute.GetAttribute(r, c))
+                    block->boomStep = a->value;
             block->InitSprite(itemConfig.GetSprite(t));
             block->targetRow = r;
             block->targetCol = c;

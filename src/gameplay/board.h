@@ -121,9 +121,9 @@ public:
     BoardType boardType = BoardType::_99;
     std::string boardConfig88, boardConfig99, boardConfig1010;  // resource paths of the layouts
     std::string itemConfigPath;
-    std::string cellPreviewPath, gridPreviewPath;               // item-cell and grid-cell templates
-    std::string chessBoardPath = "ChessBoard";                  // child with the background sprite
-    std::vector<std::string> shapeContaintPaths;                // the three tray slots
+    std::string cellPreviewPath, gridPreviewPath;  // item-cell and grid-cell templates
+    std::string chessBoardPath = "ChessBoard";     // child with the background sprite
+    std::vector<std::string> shapeContaintPaths;   // the three tray slots
     float shapeDownScale = 0.65f;
     int totalBlockNum = 3;
 

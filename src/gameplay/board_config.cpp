@@ -87,7 +87,9 @@ ItemConfig ItemConfig::Load(std::string_view path) {
     return c;
 }
 
-const std::vector<const SpriteAsset*>& ItemConfig::List() const { return CurrentSkinID() == 0 ? m_ItemSprite : m_ItemSprite2; }
+const std::vector<const SpriteAsset*>& ItemConfig::List() const {
+    return CurrentSkinID() == 0 ? m_ItemSprite : m_ItemSprite2;
+}
 
 const std::array<const SpriteAsset*, kItemTypeCount>& ItemConfig::Table() const {
     return CurrentSkinID() == 0 ? table_ : table2_;

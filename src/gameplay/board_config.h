@@ -22,8 +22,8 @@ struct BoardConfig {
     float BoardScale = 1;
     int rowSize = 8;
     int colSize = 8;
-    int GridSize = 121;       // not used by the game
-    int wireframeSize = 3;    // not used by the game
+    int GridSize = 121;     // not used by the game
+    int wireframeSize = 3;  // not used by the game
     float pixelCellSize = 100;
     float pixelCellOffset = 10;
     Vec2 startOffset;

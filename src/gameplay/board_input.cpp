@@ -37,7 +37,8 @@ void Board::Update() {
 void Board::PutShape(Shape* s) {
     s->node()->name = "lockShape";
     std::erase_if(m_freeShapes, [&](const CompRef<Shape>& r) { return r.Is(s); });
-    if (std::none_of(m_lockShapes.begin(), m_lockShapes.end(), [&](const CompRef<Shape>& r) { return r.Is(s); }))
+    if (std::none_of(m_lockShapes.begin(), m_lockShapes.end(),
+                     [&](const CompRef<Shape>& r) { return r.Is(s); }))
         m_lockShapes.emplace_back(s);
     if (static_cast<int>(s->CurrentItemType()) > static_cast<int>(ItemType::Normal)) {
         LevelMgr& levels = LevelMgr::Instance();
@@ -51,7 +52,8 @@ bool Board::CanShapeFileMatch(const ShapeFile& file, int mapRow, int mapCol) con
     const IntGrid& grid = file.getRevertRunTimeMap();
     for (int i = 0; i < grid.rows; ++i)
         for (int j = 0; j < grid.cols; ++j)
-            if (grid.cells[static_cast<size_t>(i * grid.cols + j)] > 0 && !CanMatch(mapRow + i, mapCol + j)) return false;
+            if (grid.cells[static_cast<size_t>(i * grid.cols + j)] > 0 && !CanMatch(mapRow + i, mapCol + j))
+                return false;
     return true;
 }
 

@@ -14,7 +14,8 @@
 namespace qd {
 
 bool Board::InKillSet(const Block* cell) const {
-    return std::any_of(m_killBlocks.begin(), m_killBlocks.end(), [&](const BlockPtr& b) { return b.get() == cell; });
+    return std::any_of(m_killBlocks.begin(), m_killBlocks.end(),
+                       [&](const BlockPtr& b) { return b.get() == cell; });
 }
 
 void Board::PreCheckKill() {
@@ -51,7 +52,8 @@ void Board::PreCheckKill() {
     for (int c : colCondition) {
         if (c == -1) continue;
         for (int r = 0; r < rowSize; ++r)
-            if (const BlockPtr& cell = Cell(r, c); cell->targetBlock && !InKillSet(cell.get())) m_killBlocks.push_back(cell);
+            if (const BlockPtr& cell = Cell(r, c); cell->targetBlock && !InKillSet(cell.get()))
+                m_killBlocks.push_back(cell);
         ++lineRemoveNumber;
     }
     if (boardType != BoardType::_99) return;
@@ -59,7 +61,8 @@ void Board::PreCheckKill() {
         const int sr = s / 3, sc = s % 3;
         for (int r = 3 * sr; r < 3 * sr + 3; ++r)
             for (int c = 3 * sc; c < 3 * sc + 3; ++c)
-                if (const BlockPtr& cell = Cell(r, c); !cell || !cell->isFill) cellFill[static_cast<size_t>(sr)][static_cast<size_t>(sc)] = 0;
+                if (const BlockPtr& cell = Cell(r, c); !cell || !cell->isFill)
+                    cellFill[static_cast<size_t>(sr)][static_cast<size_t>(sc)] = 0;
     }
     for (int sr = 0; sr < 3; ++sr)
         for (int sc = 0; sc < 3; ++sc) {
@@ -142,7 +145,8 @@ void Board::KillBlock(const BlockPtr& mapBlock, bool removeAllIce) {
         counted = !(LevelMgr::IsBoomType(t) && levels.CheckBoomTargetStep(b) <= 0);
         ItemType targetType = t;
         BlockBehav* behav = b->behav();
-        if (static_cast<int>(t) > static_cast<int>(ItemType::Normal) && counted && levels.TryGetCorrectTarget(t, targetType)) {
+        if (static_cast<int>(t) > static_cast<int>(ItemType::Normal) && counted &&
+            levels.TryGetCorrectTarget(t, targetType)) {
             if (behav) behav->SetLayer(GameLayer::topLayer);
             events.OnMoveItemToTargetPos.Raise(targetType, b->sceneNode());
             if (BlockBehav* still = b->behav()) still->SetHighLit(false);
@@ -171,7 +175,8 @@ void Board::BookCoins(int goldN) {
 }
 
 void Board::CalculateCoin(int goldN, Vec3 coinPosition) {
-    if (goldN * (goldN + 1) >= 2) GameResponse::Instance().OnMoveCoinToTargetPos.Raise(CoinsFor(goldN), coinPosition);
+    if (goldN * (goldN + 1) >= 2)
+        GameResponse::Instance().OnMoveCoinToTargetPos.Raise(CoinsFor(goldN), coinPosition);
 }
 
 void Board::PlayMagnetEff() {
@@ -181,7 +186,8 @@ void Board::PlayMagnetEff() {
         const Block& b = *list[1];
         for (int r = std::min(a.targetRow, b.targetRow); r <= std::max(a.targetRow, b.targetRow); ++r)
             if (const BlockPtr& cell = Cell(r, a.targetCol))
-                if (Node* n = cell->sceneNode()) EffFlyMgr::PlayEff(EffFlyMgr::MagnetEffPoolName2, n->position(), 2);
+                if (Node* n = cell->sceneNode())
+                    EffFlyMgr::PlayEff(EffFlyMgr::MagnetEffPoolName2, n->position(), 2);
     }
     for (auto& [i, list] : magnetLinkRowDict) {
         if (list.size() <= 1) continue;
@@ -189,7 +195,8 @@ void Board::PlayMagnetEff() {
         const Block& b = *list[1];
         for (int c = std::min(a.targetCol, b.targetCol); c <= std::max(a.targetCol, b.targetCol); ++c)
             if (const BlockPtr& cell = Cell(a.targetRow, c))
-                if (Node* n = cell->sceneNode()) EffFlyMgr::PlayEff(EffFlyMgr::MagnetEffPoolName, n->position(), 2);
+                if (Node* n = cell->sceneNode())
+                    EffFlyMgr::PlayEff(EffFlyMgr::MagnetEffPoolName, n->position(), 2);
     }
 }
 

@@ -60,10 +60,8 @@ bool IsIce(ItemType t) {
         case ItemType::MagnetIce:
         case ItemType::MagnetIce2:
         case ItemType::BoomIce:
-        case ItemType::BoomIce2:
-            return true;
-        default:
-            return false;
+        case ItemType::BoomIce2: return true;
+        default: return false;
     }
 }
 
@@ -72,9 +70,7 @@ ItemType WithoutIce(ItemType t) {
     return t;
 }
 
-bool IsBomb(ItemType t) {
-    return t == ItemType::Boom || t == ItemType::BoomIce || t == ItemType::BoomIce2;
-}
+bool IsBomb(ItemType t) { return t == ItemType::Boom || t == ItemType::BoomIce || t == ItemType::BoomIce2; }
 
 bool IsColour(ItemType t) {
     const int v = static_cast<int>(t);
@@ -164,12 +160,8 @@ bool Piece::operator==(const Piece& o) const {
 
 // ---- KillSet, Outcome
 
-int KillSet::Lines() const {
-    return std::popcount(rows) + std::popcount(cols);
-}
-int KillSet::Squares() const {
-    return std::popcount(squares);
-}
+int KillSet::Lines() const { return std::popcount(rows) + std::popcount(cols); }
+int KillSet::Squares() const { return std::popcount(squares); }
 
 void Outcome::Add(const Outcome& o) {
     coins += o.coins;
@@ -188,18 +180,13 @@ BoardModel::BoardModel(int rows, int cols, bool squares)
 
 BoardModel BoardModel::ForLayout(BoardType type) {
     switch (type) {
-        case BoardType::_88:
-            return BoardModel(8, 8, false);
-        case BoardType::_99:
-            return BoardModel(9, 9, true);
-        default:
-            return BoardModel(10, 10, false);
+        case BoardType::_88: return BoardModel(8, 8, false);
+        case BoardType::_99: return BoardModel(9, 9, true);
+        default: return BoardModel(10, 10, false);
     }
 }
 
-CellMask BoardModel::Bit(int row, int col) const {
-    return OnBoard(row, col) ? kOne << Index(row, col) : 0;
-}
+CellMask BoardModel::Bit(int row, int col) const { return OnBoard(row, col) ? kOne << Index(row, col) : 0; }
 
 CellMask BoardModel::All() const {
     const int n = rows_ * cols_;
@@ -247,9 +234,7 @@ ItemType BoardModel::Type(int row, int col) const {
     return OnBoard(row, col) ? static_cast<ItemType>(At(Index(row, col)).type) : ItemType::Empty;
 }
 
-bool BoardModel::Filled(int row, int col) const {
-    return OnBoard(row, col) && At(Index(row, col)).filled;
-}
+bool BoardModel::Filled(int row, int col) const { return OnBoard(row, col) && At(Index(row, col)).filled; }
 
 int BoardModel::BombStep(int row, int col) const {
     return OnBoard(row, col) ? At(Index(row, col)).bombStep : kUnregistered;
@@ -356,9 +341,7 @@ KillSet BoardModel::KillsOf(CellMask filled, CellMask blocks, CellMask magnets) 
     return k;
 }
 
-KillSet BoardModel::Kills() const {
-    return KillsOf(filled_, blocks_, magnets_);
-}
+KillSet BoardModel::Kills() const { return KillsOf(filled_, blocks_, magnets_); }
 
 KillSet BoardModel::Kills(const Piece& piece, int row, int col) const {
     if (piece.Count() == 0) return Kills();

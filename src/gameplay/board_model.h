@@ -109,9 +109,7 @@ struct KillSet {
 };
 
 // Coins for goldN lines and squares cleared at once: 1, 3, 6, 10, 15 for 1 to 5.
-constexpr int CoinsForClear(int goldN) {
-    return goldN * (goldN + 1) / 2;
-}
+constexpr int CoinsForClear(int goldN) { return goldN * (goldN + 1) / 2; }
 
 // What a placement, a hammer blow or the bombs' step did.
 struct Outcome {

@@ -12,7 +12,9 @@
 namespace qd {
 
 namespace {
-const ShapeFile* LibraryShape(int id) { return MapFileMgr<ShapeFile>::Instance().GetFile(std::to_string(id)); }
+const ShapeFile* LibraryShape(int id) {
+    return MapFileMgr<ShapeFile>::Instance().GetFile(std::to_string(id));
+}
 }  // namespace
 
 void Board::GenerateShapeFile() {
@@ -28,8 +30,9 @@ void Board::GenerateShapeFile() {
     for (int attempt = 1; attempt <= 5; ++attempt) {
         third = shapes.Ran(phase, currentLevelShapeK);
         if (!third) return;
-        const bool threeAlike = m_readyFreeShapes[0]->getRunTimeMap() == m_readyFreeShapes[1]->getRunTimeMap() &&
-                                m_readyFreeShapes[0]->getRunTimeMap() == third->getRunTimeMap();
+        const bool threeAlike =
+            m_readyFreeShapes[0]->getRunTimeMap() == m_readyFreeShapes[1]->getRunTimeMap() &&
+            m_readyFreeShapes[0]->getRunTimeMap() == third->getRunTimeMap();
         if (!threeAlike) break;
     }
     m_readyFreeShapes.push_back(third);
@@ -62,7 +65,8 @@ bool Board::PreCheckShapeFileMatch() const {
 
 void Board::GenerateShapeForTutorial(const GuideRuntimeData& guide) {
     for (int i = 0; i < 3 && i < static_cast<int>(guide.m_shpeIDs.size()); ++i)
-        if (const ShapeFile* f = LibraryShape(guide.m_shpeIDs[static_cast<size_t>(i)])) m_readyFreeShapes.push_back(f);
+        if (const ShapeFile* f = LibraryShape(guide.m_shpeIDs[static_cast<size_t>(i)]))
+            m_readyFreeShapes.push_back(f);
 }
 
 void Board::GenerateShapeForDebug() {
@@ -158,7 +162,8 @@ void Board::GenerateShapeForRecord() {
     currentBlockNum = static_cast<int>(record.m_shapeFileDict.size());
     for (auto& [key, file] : record.m_shapeFileDict) {
         auto slot = ParseDecimalInt(key);
-        if (!slot || *slot < 0 || static_cast<size_t>(*slot) >= shapeContaints.size() || !shapeContaints[*slot]) {
+        if (!slot || *slot < 0 || static_cast<size_t>(*slot) >= shapeContaints.size() ||
+            !shapeContaints[*slot]) {
             log::Error("saved tray: slot \"{}\" does not exist", key);
             continue;
         }
@@ -173,7 +178,9 @@ void Board::GenerateShapeForRecord() {
         for (auto& [cellKey, attribute] : file.mapAttribute->mapAttribute) {
             const size_t comma = cellKey.find(',');
             auto r = ParseDecimalInt(std::string_view(cellKey).substr(0, comma));
-            auto c = comma == std::string::npos ? std::nullopt : ParseDecimalInt(std::string_view(cellKey).substr(comma + 1));
+            auto c = comma == std::string::npos
+                         ? std::nullopt
+                         : ParseDecimalInt(std::string_view(cellKey).substr(comma + 1));
             BlockPtr block = r && c ? s->GetBlock({*r, *c}) : nullptr;
             if (!block || !IsValidItemType(attribute.value)) {
                 log::Error("saved tray: slot {} has no block {} for its item", *slot, cellKey);
@@ -202,7 +209,9 @@ Shape* Board::GenerateShape(Node* target, const IntGrid& data) {
     box->size = {5, 5};
     const int rows = data.rows, cols = data.cols;
     auto half = [&](int count) {
-        return pixelCellSize / 200 - (pixelCellSize * static_cast<float>(count) + pixelCellOffset * static_cast<float>(count - 1)) / 200;
+        return pixelCellSize / 200 -
+               (pixelCellSize * static_cast<float>(count) + pixelCellOffset * static_cast<float>(count - 1)) /
+                   200;
     };
     const float l = half(cols), h = half(rows);
     n->SetLocalPosition({l * shapeDownScale, h * shapeDownScale, 0});
@@ -212,7 +221,8 @@ Shape* Board::GenerateShape(Node* target, const IntGrid& data) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             if (data.cells[static_cast<size_t>((rows - 1 - r) * cols + c)] != 1) continue;
-            BlockPtr block = CreateBlock(r, c, n, cellPreview, GameLayer::freeShapeLayer, static_cast<int>(ItemType::Normal));
+            BlockPtr block = CreateBlock(r, c, n, cellPreview, GameLayer::freeShapeLayer,
+                                         static_cast<int>(ItemType::Normal));
             block->InitSprite(itemConfig.GetSprite(ItemType::Normal));
             s->AddBlock(block, r, c, block->sceneNode()->localPosition());
         }

@@ -39,7 +39,8 @@ Task FlyCoins(std::string pool, int coinNumber, Vec3 start, Vec3 endUI, std::fun
 
 void EffFlyMgr::Init() {
     PoolHelper::PreLoad(CointItemPoolName, 10);
-    for (const char* pool : {BoomEffPoolName, BoomOverEffPoolName, IceEffPoolName, MagnetEffPoolName, VictoryEffPoolName})
+    for (const char* pool :
+         {BoomEffPoolName, BoomOverEffPoolName, IceEffPoolName, MagnetEffPoolName, VictoryEffPoolName})
         PoolHelper::PreLoad(pool, 5);
 }
 
@@ -51,9 +52,9 @@ void EffFlyMgr::OnMoveToTargetPos(const std::string& PoolPrefabName, int coinNum
                                   Vec3 endUIWorldCoinPos, std::function<void()> onUpdate,
                                   std::function<void()> onComplete) {
     if (coinNumber <= 0) return;
-    Engine::Current().scheduler.Start(
-        FlyCoins(PoolPrefabName, coinNumber, startWorldCoinPos, endUIWorldCoinPos, std::move(onUpdate), std::move(onComplete)),
-        "coin flight");
+    Engine::Current().scheduler.Start(FlyCoins(PoolPrefabName, coinNumber, startWorldCoinPos,
+                                               endUIWorldCoinPos, std::move(onUpdate), std::move(onComplete)),
+                                      "coin flight");
 }
 
 void EffFlyMgr::MoveCoinToTargetPos(Node* moveTrans, Vec3 endWorldCoinPos, std::function<void()> onUpdate) {
@@ -61,7 +62,8 @@ void EffFlyMgr::MoveCoinToTargetPos(Node* moveTrans, Vec3 endWorldCoinPos, std::
     Vec3 target = endWorldCoinPos;
     UIManager* ui = UIManager::InstanceNotAutoCreate();
     Camera* uiCam = ui ? ui->uiCamera() : nullptr;
-    if (Camera* main = e.scene.MainCamera(); main && uiCam) target = main->ScreenToWorld(uiCam->WorldToScreen(endWorldCoinPos));
+    if (Camera* main = e.scene.MainCamera(); main && uiCam)
+        target = main->ScreenToWorld(uiCam->WorldToScreen(endWorldCoinPos));
     target.z = moveTrans->position().z;
     NodeRef ref(moveTrans);
     e.tweens.Play(tween::Move(moveTrans, target, 1.0).SetEase(Ease::InBack).OnComplete([ref, onUpdate] {

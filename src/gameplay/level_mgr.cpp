@@ -17,7 +17,8 @@ std::vector<std::string_view> Split(std::string_view text) {
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
-        out.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        out.push_back(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -157,7 +158,8 @@ void LevelMgr::OnGainTarget(ItemType m_type, int number) {
 }
 
 bool LevelMgr::CheckTargetFinished() const {
-    return std::all_of(fixedLevelTarget.begin(), fixedLevelTarget.end(), [](auto& e) { return e.second <= 0; });
+    return std::all_of(fixedLevelTarget.begin(), fixedLevelTarget.end(),
+                       [](auto& e) { return e.second <= 0; });
 }
 
 // ---- item families
@@ -280,8 +282,8 @@ void LevelMgr::UpdateBoomTargetStep(const BlockPtr& block, int step) {
 
 // ---- per placement
 
-void LevelMgr::CheckMagnetKill(int col, int row, bool& colsuccess, bool& rowsuccess, std::vector<BlockPtr>& linkCol,
-                               std::vector<BlockPtr>& linkRow) const {
+void LevelMgr::CheckMagnetKill(int col, int row, bool& colsuccess, bool& rowsuccess,
+                               std::vector<BlockPtr>& linkCol, std::vector<BlockPtr>& linkRow) const {
     linkCol.clear();
     linkRow.clear();
     for (auto& m : magnetItems) {
@@ -305,7 +307,8 @@ void LevelMgr::OnComsumeShape() {
             boomRemoves.push_back(b);
             n = 0;
         } else {
-            if (Node* node = b->sceneNode()) EffFlyMgr::PlayEff(EffFlyMgr::BoomEffPoolName, node->position(), 2);
+            if (Node* node = b->sceneNode())
+                EffFlyMgr::PlayEff(EffFlyMgr::BoomEffPoolName, node->position(), 2);
             n -= 1;
         }
         UpdateBoomTargetStep(b, n);
@@ -351,7 +354,8 @@ void LevelMgr::OnStartRound() {
     const bool first = currentRound == 0;
     currentRound += 1;
     if (first) CalculateRefreshBoomRoundInfo();
-    curRefreshShapeType = currentRound < 16 ? RefreshShpeN::_1 : (currentRound < 31 ? RefreshShpeN::_15 : RefreshShpeN::_30);
+    curRefreshShapeType =
+        currentRound < 16 ? RefreshShpeN::_1 : (currentRound < 31 ? RefreshShpeN::_15 : RefreshShpeN::_30);
     RefreshBoom();
 }
 
@@ -384,7 +388,8 @@ bool LevelMgr::RanGenerateBoomInMap() {
         log::Debug("放置炸弹失败");
         return false;
     }
-    const BlockPtr b = generateBooms[static_cast<size_t>(Engine::Current().random.Range(0, static_cast<int>(generateBooms.size())))];
+    const BlockPtr b = generateBooms[static_cast<size_t>(
+        Engine::Current().random.Range(0, static_cast<int>(generateBooms.size())))];
     b->SwitchItem(board->itemConfig.GetSprite(ItemType::Boom), ItemType::Boom);
     SetRunTimeBoom(b);
     SetRunTimeTargetKey(ItemType::Boom, 1);

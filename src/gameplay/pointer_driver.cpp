@@ -31,7 +31,8 @@ bool PointerDriver::PiecePressPoint(int slot, Vec2* out) {
 
 Vec2 PointerDriver::DropPoint(const Shape& shape, int row, int col) {
     const Board& b = *Board::instance();
-    const Vec3 cell = b.node()->TransformPoint({static_cast<float>(col) * b.Pitch(), static_cast<float>(row) * b.Pitch(), 0});
+    const Vec3 cell = b.node()->TransformPoint(
+        {static_cast<float>(col) * b.Pitch(), static_cast<float>(row) * b.Pitch(), 0});
     // While dragged, the piece's origin hangs at (finger.x + middleOffset.x, finger.y + 2).
     return MainCamera()->WorldToScreen({cell.x - shape.middleOffset.x, cell.y - 2.0f, 0});
 }

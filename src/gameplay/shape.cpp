@@ -107,7 +107,9 @@ bool Shape::CanMatch() {
     return true;
 }
 
-bool Shape::CanMatch(Vec3 TryPutWorldPos) const { return CanMatch(TryPutWorldPos, TheBoard().WorldToBoard()); }
+bool Shape::CanMatch(Vec3 TryPutWorldPos) const {
+    return CanMatch(TryPutWorldPos, TheBoard().WorldToBoard());
+}
 
 bool Shape::CanMatch(Vec3 TryPutWorldPos, const Affine& worldToBoard) const {
     const Board& board = TheBoard();

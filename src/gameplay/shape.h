@@ -64,7 +64,7 @@ public:
     int totalRow = 0;
     float downScale = 0.65f;
     float boardScale = 1;
-    std::vector<BlockPtr> m_blocks;          // bottom row first, each row from the left
+    std::vector<BlockPtr> m_blocks;  // bottom row first, each row from the left
     std::map<std::pair<int, int>, BlockPtr> m_blockDict;
     Vec2 middleOffset;
     float moveScale = 0.85f;

@@ -12,10 +12,10 @@ namespace qd {
 
 // A guide row of the configuration tables, parsed for the board.
 struct GuideRuntimeData {
-    std::vector<int> m_shpeIDs;                  // the first tray's shape numbers, slots 0 to 2
-    ItemType m_itemType = ItemType::Empty;       // the item a tray piece carries
-    int m_itemType2ShapePos = 0;                 // the slot of the carrying piece
-    std::pair<int, int> m_itemTypePos{0, 0};     // (row, col) of the carrying block in the piece
+    std::vector<int> m_shpeIDs;               // the first tray's shape numbers, slots 0 to 2
+    ItemType m_itemType = ItemType::Empty;    // the item a tray piece carries
+    int m_itemType2ShapePos = 0;              // the slot of the carrying piece
+    std::pair<int, int> m_itemTypePos{0, 0};  // (row, col) of the carrying block in the piece
 };
 
 // Until the guided levels exist no guide is ever due: every query answers "no guide" and the

@@ -21,9 +21,7 @@ Node* Search(Node* n) {
 }
 }  // namespace
 
-Node* FindBackKeyButton(const BaseWindow& window) {
-    return Search(window.node());
-}
+Node* FindBackKeyButton(const BaseWindow& window) { return Search(window.node()); }
 
 bool PressBackKeyButton(const BaseWindow& window) {
     Node* button = FindBackKeyButton(window);

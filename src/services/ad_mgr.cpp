@@ -4,7 +4,9 @@
 
 namespace qd {
 
-bool AdMgr::IsCanPlayVideo(const std::string& adScene) { return SDKManager::Instance().IsCanPlayVideo(adScene); }
+bool AdMgr::IsCanPlayVideo(const std::string& adScene) {
+    return SDKManager::Instance().IsCanPlayVideo(adScene);
+}
 
 void AdMgr::ShowRewardVideo(const std::string& adScene, std::function<void(bool)> onComplete) {
     SDKManager& sdk = SDKManager::Instance();

@@ -18,28 +18,17 @@ std::string VideoStage() {
 
 const char* VornixEventNameText(VornixEventName n) {
     switch (n) {
-        case VornixEventName::s_video_click:
-            return "s_video_click";
-        case VornixEventName::s_video_notready:
-            return "s_video_notready";
-        case VornixEventName::s_video_reward:
-            return "s_video_reward";
-        case VornixEventName::s_insert_click:
-            return "s_insert_click";
-        case VornixEventName::s_insert_notready:
-            return "s_insert_notready";
-        case VornixEventName::s_video_request:
-            return "s_video_request";
-        case VornixEventName::s_video_request_fail:
-            return "s_video_request_fail";
-        case VornixEventName::s_insert_request:
-            return "s_insert_request";
-        case VornixEventName::s_insert_request_fail:
-            return "s_insert_request_fail";
-        case VornixEventName::s_banner_request:
-            return "s_banner_request";
-        case VornixEventName::s_banner_request_fail:
-            return "s_banner_request_fail";
+        case VornixEventName::s_video_click: return "s_video_click";
+        case VornixEventName::s_video_notready: return "s_video_notready";
+        case VornixEventName::s_video_reward: return "s_video_reward";
+        case VornixEventName::s_insert_click: return "s_insert_click";
+        case VornixEventName::s_insert_notready: return "s_insert_notready";
+        case VornixEventName::s_video_request: return "s_video_request";
+        case VornixEventName::s_video_request_fail: return "s_video_request_fail";
+        case VornixEventName::s_insert_request: return "s_insert_request";
+        case VornixEventName::s_insert_request_fail: return "s_insert_request_fail";
+        case VornixEventName::s_banner_request: return "s_banner_request";
+        case VornixEventName::s_banner_request_fail: return "s_banner_request_fail";
     }
     return "";
 }
@@ -80,9 +69,7 @@ void EventManager::StageFinish(const std::string& stage, int time, int success, 
     SendStandard_AchieveLevel(stage);
 }
 
-void EventManager::RePlayClick(const std::string& stage) {
-    Send("s_replay_click", {{"s_stage", stage}});
-}
+void EventManager::RePlayClick(const std::string& stage) { Send("s_replay_click", {{"s_stage", stage}}); }
 
 void EventManager::GameFinish(const std::string& stage, int time) {
     Send("s_game_finish", {{"s_stage", stage}, {"s_time", time}});
@@ -92,13 +79,9 @@ void EventManager::PropUse(const std::string& stage, float fillrate, const std::
     Send("s_prop_use", {{"s_stage", stage}, {"s_fillrate", fillrate}, {"s_type", type}});
 }
 
-void EventManager::GoldPop(const std::string& position) {
-    Send("s_gold_pop", {{"s_position", position}});
-}
+void EventManager::GoldPop(const std::string& position) { Send("s_gold_pop", {{"s_position", position}}); }
 
-void EventManager::GoldGet(const std::string& position) {
-    Send("s_gold_get", {{"s_position", position}});
-}
+void EventManager::GoldGet(const std::string& position) { Send("s_gold_get", {{"s_position", position}}); }
 
 void EventManager::Resurrection(const std::string& type, float fillrate, const std::string& level) {
     Send("s_resurrection", {{"s_type", type}, {"s_fillrate", fillrate}, {"s_stage", level}});
@@ -118,25 +101,17 @@ void EventManager::VideoReward(const std::string& position) {
     VideoEvent(VornixEventName::s_video_reward, position);
 }
 
-void EventManager::InterstitialClick() {
-    Send(VornixEventNameText(VornixEventName::s_insert_click), {});
-}
+void EventManager::InterstitialClick() { Send(VornixEventNameText(VornixEventName::s_insert_click), {}); }
 
 void EventManager::InterstitialNotReady() {
     Send(VornixEventNameText(VornixEventName::s_insert_notready), {});
 }
 
-void EventManager::RequestAd(VornixEventName adName) {
-    Send(VornixEventNameText(adName), {});
-}
+void EventManager::RequestAd(VornixEventName adName) { Send(VornixEventNameText(adName), {}); }
 
-void EventManager::RequestAdFail(VornixEventName adName) {
-    Send(VornixEventNameText(adName), {});
-}
+void EventManager::RequestAdFail(VornixEventName adName) { Send(VornixEventNameText(adName), {}); }
 
-void EventManager::SendNetState(bool connect) {
-    Send("s_netstate", {{"connect", connect ? 1 : 0}});
-}
+void EventManager::SendNetState(bool connect) { Send("s_netstate", {{"connect", connect ? 1 : 0}}); }
 
 void EventManager::SendStandard_AchieveLevel(const std::string& level) {
     SendStandard("fb_mobile_level_achieved", {{"fb_level", level}});

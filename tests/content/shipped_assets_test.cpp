@@ -37,7 +37,8 @@ std::vector<std::string> PrefabPaths() {
 void CollectReferences(const nlohmann::json& j, std::set<std::string>& sprites, std::set<std::string>& keys) {
     if (j.is_object()) {
         for (auto& [k, v] : j.items()) {
-            if ((k == "sprite" || k == "ChessBoard" || k == "ChessBoard2") && v.is_string() && !v.get<std::string>().empty())
+            if ((k == "sprite" || k == "ChessBoard" || k == "ChessBoard2") && v.is_string() &&
+                !v.get<std::string>().empty())
                 sprites.insert(v.get<std::string>());
             if (k == "keyString" && v.is_string()) keys.insert(v.get<std::string>());
             CollectReferences(v, sprites, keys);
@@ -63,7 +64,8 @@ TEST(ShippedAssets, EveryPrefabBuildsWithoutAnErrorAndEveryPictureItNamesExists)
         EXPECT_EQ(capture.Errors(), std::vector<std::string>{});
         CollectReferences(*doc, sprites, keys);
     }
-    for (const char* config : {"Configs/BoardConfig88", "Configs/BoardConfig99", "Configs/BoardConfig1010", "Configs/ItemConfig"}) {
+    for (const char* config : {"Configs/BoardConfig88", "Configs/BoardConfig99", "Configs/BoardConfig1010",
+                               "Configs/ItemConfig"}) {
         auto text = assets.Text(config);
         ASSERT_TRUE(text) << config;
         CollectReferences(nlohmann::json::parse(*text), sprites, keys);
@@ -85,8 +87,9 @@ TEST(ShippedAssets, BothSkinsHaveAPictureForEveryItemAndEverySoundHasAClip) {
     EXPECT_EQ(items.m_ItemSprite.size(), static_cast<size_t>(kItemTypeCount - 1));
     EXPECT_EQ(items.m_ItemSprite2.size(), static_cast<size_t>(kItemTypeCount - 1));
     EXPECT_NE(items.GetHammer(), nullptr);
-    for (const char* name : {"ButtonTap", "SetBlock", "ReturnBlock", "RemoveBlocks_line", "RemoveBlocks_squre", "GameOver",
-                             "NoMoreMoves", "Streak_0", "Streak_1", "Streak_2", "Streak_3", "background_map"})
+    for (const char* name :
+         {"ButtonTap", "SetBlock", "ReturnBlock", "RemoveBlocks_line", "RemoveBlocks_squre", "GameOver",
+          "NoMoreMoves", "Streak_0", "Streak_1", "Streak_2", "Streak_3", "background_map"})
         EXPECT_TRUE(h.engine().assets.Resolve(std::string("Sounds/") + name, {".ogg"})) << name;
 }
 

@@ -30,16 +30,26 @@ nlohmann::json Python(const std::string& script, const nlohmann::json& input) {
 
 TEST(GameTool, MyEscapeURLMatchesQuotePlusWithPlusAsPercent20) {
     const std::vector<std::string> texts = {
-        "quadrille", "quadrille:", "a b+c", "100% sure?", "mail@example.com", "x=1&y=2/3#frag", "~tilde_dot.-",
+        "quadrille",
+        "quadrille:",
+        "a b+c",
+        "100% sure?",
+        "mail@example.com",
+        "x=1&y=2/3#frag",
+        "~tilde_dot.-",
         "\xE6\x96\xB9\xE5\x9D\x97 \xE6\xB8\xB8\xE6\x88\x8F",  // Chinese
-        "Ol\xC3\xA1, mundo!", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "", "\t\n\"'<>",
+        "Ol\xC3\xA1, mundo!",
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+        "",
+        "\t\n\"'<>",
     };
     const auto expected = Python(
         "import json, sys, urllib.parse\n"
         "print(json.dumps([urllib.parse.quote_plus(t).replace('+', '%20') for t in json.load(sys.stdin)]))\n",
         texts);
     ASSERT_TRUE(expected.is_array()) << "python3 did not answer";
-    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(GameTool::MyEscapeURL(texts[i]), expected[i]) << texts[i];
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(GameTool::MyEscapeURL(texts[i]), expected[i]) << texts[i];
 }
 
 TEST(GameTool, DateDiffCountsCalendarDaysLikePythonDatetime) {
@@ -54,7 +64,8 @@ TEST(GameTool, DateDiffCountsCalendarDaysLikePythonDatetime) {
     const auto expected = Python(
         "import json, sys, datetime\n"
         "f = '%Y-%m-%d %H:%M:%S'\n"
-        "print(json.dumps([(datetime.datetime.strptime(b, f).date() - datetime.datetime.strptime(a, f).date()).days"
+        "print(json.dumps([(datetime.datetime.strptime(b, f).date() - datetime.datetime.strptime(a, "
+        "f).date()).days"
         " for a, b in json.load(sys.stdin)]))\n",
         pairs);
     ASSERT_TRUE(expected.is_array()) << "python3 did not answer";
@@ -64,7 +75,8 @@ TEST(GameTool, DateDiffCountsCalendarDaysLikePythonDatetime) {
         return LocalClock::At(y, static_cast<unsigned>(mo), static_cast<unsigned>(d), h, mi, se);
     };
     for (size_t i = 0; i < pairs.size(); ++i)
-        EXPECT_EQ(GameTool::DateDiff(parse(pairs[i][0]), parse(pairs[i][1])), expected[i].get<int>()) << pairs[i];
+        EXPECT_EQ(GameTool::DateDiff(parse(pairs[i][0]), parse(pairs[i][1])), expected[i].get<int>())
+            << pairs[i];
 }
 
 TEST(GameTool, UnixTimesCountLocalWallClockSecondsAndConvertBack) {

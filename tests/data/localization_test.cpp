@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/files.h"
 #include "engine/prefab.h"
 #include "platform/headless/headless_platform.h"
+#include "support/files.h"
 
 namespace qd {
 namespace {

@@ -14,9 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-ShapeFile Shape(const std::string& text) {
-    return *ParseMapFileText<ShapeFile>(text, "test");
-}
+ShapeFile Shape(const std::string& text) { return *ParseMapFileText<ShapeFile>(text, "test"); }
 
 TEST(MapFile, ShapeCachesAreTopFirstAndUpsideDownAndKept) {
     // A T with its bar on top.

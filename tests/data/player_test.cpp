@@ -195,9 +195,12 @@ TEST_F(PlayerDataTest, SaveMakesTheRecordDurable) {
 }
 
 TEST_F(PlayerDataTest, AnUnreadableRecordIsKeptAndTheGameStartsAfresh) {
-    const std::string broken[] = {"{\"coin\": 12", "{\"coin\":\"lots\"}", "[1,2]",
+    const std::string broken[] = {"{\"coin\": 12",
+                                  "{\"coin\":\"lots\"}",
+                                  "[1,2]",
                                   R"({"m_levelFile":{"levelID":"5","chessBoardSize":0,"map":[]}})",
-                                  R"({"coin":1e400})", R"({"m_levelFile":{"map":[-1e999]}})"};
+                                  R"({"coin":1e400})",
+                                  R"({"m_levelFile":{"map":[-1e999]}})"};
     for (size_t i = 0; i < std::size(broken); ++i) {
         log::Capture capture;
         PlayerDataMgr& mgr = Start(broken[i]);

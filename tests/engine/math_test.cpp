@@ -21,7 +21,8 @@ TEST(Color, ParsesHexAndRejectsJunk) {
     EXPECT_NEAR(c.g, 128 / 255.0f, 1e-6);
     EXPECT_NEAR(c.a, 128 / 255.0f, 1e-6);
     EXPECT_EQ(c.ToHex(), "#ff800080");
-    for (const char* bad : {"", "ff8000", "#ff80", "#gg0000", "#ff8000801"}) EXPECT_FALSE(Color::Parse(bad, &c)) << bad;
+    for (const char* bad : {"", "ff8000", "#ff80", "#gg0000", "#ff8000801"})
+        EXPECT_FALSE(Color::Parse(bad, &c)) << bad;
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_F(PrefabTest, BuildsNodesComponentsAndNestedPrefabs) {
 }
 
 TEST_F(PrefabTest, AnInterfaceNodeIsPlacedByItsAnchoredPosition) {
-    dir.Write("UIPrefabs/Bar.json", R"({"name": "Bar", "components": [{"type": "RectTransform", "sizeDelta": [1000, 200]}],
+    dir.Write("UIPrefabs/Bar.json",
+              R"({"name": "Bar", "components": [{"type": "RectTransform", "sizeDelta": [1000, 200]}],
         "children": [{"name": "Btn", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
                                                      "anchoredPosition": [90, -60], "sizeDelta": [120, 120]}]}]})");
     test::Harness h({.assets = dir.path()});
@@ -198,9 +199,9 @@ TEST(AssetPaths, OnlyPlainRelativePathsAreAccepted) {
         const char* path;
         bool ok;
     } cases[] = {
-        {"Data/12", true},        {"UIPrefabs/UI Root", true}, {"Config", true},     {"", false},
-        {"/etc/passwd", false},   {"../secret", false},        {"Data/../../x", false}, {"Data//1", false},
-        {"Data/./1", false},      {"Data\\1", false},          {"Data/", false},
+        {"Data/12", true},      {"UIPrefabs/UI Root", true}, {"Config", true},        {"", false},
+        {"/etc/passwd", false}, {"../secret", false},        {"Data/../../x", false}, {"Data//1", false},
+        {"Data/./1", false},    {"Data\\1", false},          {"Data/", false},
     };
     for (auto& c : cases) EXPECT_EQ(AssetStore::IsValidPath(c.path), c.ok) << c.path;
 }
@@ -209,11 +210,13 @@ TEST(AssetStore, ReadsTextBytesAndPictureSizes) {
     test::TempDir dir;
     dir.Write("Data/1.json", R"({"levelID": "1"})");
     dir.Write("Config", std::string("\x00\x01\x02", 3));
-    dir.Write("Sprites/a.svg", R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"></svg>)");
+    dir.Write(
+        "Sprites/a.svg",
+        R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"></svg>)");
     dir.Write("Sprites/b.svg", R"(<svg viewBox="0 0 64,32" xmlns="http://www.w3.org/2000/svg"/>)");
     dir.Write("Sprites/c.svg", R"(<svg width="100%" height="100%"/>)");
-    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                 0, 0, 1, 0, 0, 0, 0, 50};
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                 'I',  'H', 'D', 'R', 0,    0,    1,    0,    0, 0, 0, 50};
     dir.Write("Sprites/d.png", std::string(reinterpret_cast<const char*>(png), sizeof png));
     AssetStore store(dir.path());
     EXPECT_EQ(store.Text("Data/1").value(), R"({"levelID": "1"})");

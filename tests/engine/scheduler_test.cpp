@@ -14,10 +14,11 @@ TEST(Scheduler, ScaledTimersStopAtTimeScaleZeroWhileRealTimersRun) {
     Engine& e = h.engine();
     std::vector<std::string> fired;
     e.scheduler.After(1.0, [&] { fired.push_back("game1s@" + std::to_string(e.clock.frameCount())); });
-    e.scheduler.After(1.0, [&] { fired.push_back("real1s@" + std::to_string(e.clock.frameCount())); },
-                      TimeDomain::Real);
+    e.scheduler.After(
+        1.0, [&] { fired.push_back("real1s@" + std::to_string(e.clock.frameCount())); }, TimeDomain::Real);
     int repeats = 0;
-    e.scheduler.Every(0.5, [&] { ++repeats; }, TimeDomain::Real);
+    e.scheduler.Every(
+        0.5, [&] { ++repeats; }, TimeDomain::Real);
     e.clock.timeScale = 0;
     h.Step(120);
     EXPECT_EQ(fired, (std::vector<std::string>{"real1s@60"}));
@@ -77,8 +78,9 @@ TEST(Scheduler, AwaitedTasksRunInOrderAndTheirExceptionsReachTheAwaiter) {
     h.Step(2);
     h.engine().scheduler.Start(parent(true));
     h.Step(2);
-    EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start", "child end", "parent end",
-                                             "parent start", "child start", "caught step broke", "parent end"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"parent start", "child start", "child end", "parent end",
+                                        "parent start", "child start", "caught step broke", "parent end"}));
 }
 
 TEST(Scheduler, AnEscapingExceptionEndsTheTaskWithOneErrorLine) {

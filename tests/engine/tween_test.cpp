@@ -32,7 +32,8 @@ TEST(Tweens, ReachExactEndValuesAfterTheirDurationAndDelay) {
     Node* n = h.scene().CreateNode("piece");
     auto* sr = n->AddComponent<SpriteRenderer>();
     bool done = false;
-    h.engine().tweens.Play(tween::LocalMove(n, {3, 4, 0}, 0.5).SetEase(Ease::OutBack).OnComplete([&] { done = true; }));
+    h.engine().tweens.Play(
+        tween::LocalMove(n, {3, 4, 0}, 0.5).SetEase(Ease::OutBack).OnComplete([&] { done = true; }));
     h.engine().tweens.Play(tween::Scale(n, 0.65f, 0.25).SetDelay(0.25));
     h.engine().tweens.Play(tween::Fade(n, 0.0f, 1.0).SetEase(Ease::Linear));
     h.Step(15);  // 0.25 s

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "context/context.h"
 #include "game/game_loop.h"
@@ -21,8 +21,8 @@ class TempAssets {
 public:
     TempAssets() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qd-assets-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        dir_ = std::filesystem::temp_directory_path() / ("qd-assets-" + std::to_string(::getpid()) + "-" +
+                                                         info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -52,7 +52,8 @@ private:
 // declared first so it outlives the scene, whose voices refer to it.
 template <class PlatformType = HeadlessPlatform>
 struct BasicHeadlessGame {
-    explicit BasicHeadlessGame(std::filesystem::path assets = {}) : context(ContextOptions{.assets = std::move(assets)}) {}
+    explicit BasicHeadlessGame(std::filesystem::path assets = {})
+        : context(ContextOptions{.assets = std::move(assets)}) {}
     void Frames(int n) {
         for (int i = 0; i < n; ++i) loop.Frame();
     }

@@ -17,7 +17,8 @@ struct ResourceTest : ::testing::Test {
     ResourceTest() {
         assets.Write("UIPrefabs/Panel/Panel.json", R"({"name": "Root", "children": [{"name": "BG"}]})");
         assets.Write("Broken.json", "[1, 2");
-        assets.Write("Sprites/Dot.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20"/>)");
+        assets.Write("Sprites/Dot.svg",
+                     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20"/>)");
         assets.CopyShipped("Sounds/SetBlock.ogg", "Sounds/SetBlock.ogg");
         game.emplace(assets.dir());
     }
@@ -110,8 +111,12 @@ TEST_F(ResourceTest, AsyncLoadsOfOnePathShareOneReadAFrameLater) {
 
 TEST(ResourcePaths, WithoutExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Sounds/SetBlock.ogg", "Sounds/SetBlock"}, {"Data/7", "Data/7"}, {"a.b/c", "a.b/c"},
-        {"UIPrefabs/UI Root", "UIPrefabs/UI Root"}, {"x.tar.gz", "x.tar"}, {"dir/.hidden", "dir/.hidden"},
+        {"Sounds/SetBlock.ogg", "Sounds/SetBlock"},
+        {"Data/7", "Data/7"},
+        {"a.b/c", "a.b/c"},
+        {"UIPrefabs/UI Root", "UIPrefabs/UI Root"},
+        {"x.tar.gz", "x.tar"},
+        {"dir/.hidden", "dir/.hidden"},
         {"Config", "Config"},
     };
     for (auto [in, out] : cases) EXPECT_EQ(ResourceManager::WithoutExtension(in), out) << in;

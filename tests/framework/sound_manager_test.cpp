@@ -13,9 +13,9 @@
 namespace qd {
 namespace {
 
-using ::testing::ElementsAre;
 using qd::testing::HeadlessGame;
 using qd::testing::TempAssets;
+using ::testing::ElementsAre;
 
 std::vector<std::string> VoiceNames(const SoundManager& sm) {
     std::vector<std::string> out;
@@ -26,10 +26,11 @@ std::vector<std::string> VoiceNames(const SoundManager& sm) {
 TEST(SoundManager, EveryGameSoundHasAClip) {
     HeadlessGame game;
     auto& sm = SoundManager::Instance();
-    for (const char* name : {SoundDefine::ButonTap, SoundDefine::SetBlock, SoundDefine::ReturnBlock,
-                             SoundDefine::RemoveBlocks_line, SoundDefine::RemoveBlocks_squre, SoundDefine::GameOver,
-                             SoundDefine::NoMoreMoves, SoundDefine::Streak_0, SoundDefine::Streak_1,
-                             SoundDefine::Streak_2, SoundDefine::Streak_3, SoundDefine::bgm_Game})
+    for (const char* name :
+         {SoundDefine::ButonTap, SoundDefine::SetBlock, SoundDefine::ReturnBlock,
+          SoundDefine::RemoveBlocks_line, SoundDefine::RemoveBlocks_squre, SoundDefine::GameOver,
+          SoundDefine::NoMoreMoves, SoundDefine::Streak_0, SoundDefine::Streak_1, SoundDefine::Streak_2,
+          SoundDefine::Streak_3, SoundDefine::bgm_Game})
         EXPECT_TRUE(sm.m_AudioClipsDic.contains(name)) << name;
 }
 
@@ -82,7 +83,8 @@ TEST(SoundManager, FourSoundsInOneFrameMakeAFourthVoiceThatIsKept) {
         EXPECT_FALSE(v->node()->activeSelf());
         EXPECT_EQ(v->clip, nullptr);
     }
-    for (const char* name : {"SetBlock", "ButtonTap", "ReturnBlock", "RemoveBlocks_line"}) sm.PlaySound2D(name, 1);
+    for (const char* name : {"SetBlock", "ButtonTap", "ReturnBlock", "RemoveBlocks_line"})
+        sm.PlaySound2D(name, 1);
     EXPECT_EQ(sm.m_SoundSource->Count(), 4);
 }
 
@@ -171,7 +173,8 @@ TEST(SoundManager, ASecondClipOfTheSameNameIsIgnoredWithAWarning) {
     log::Capture capture;
     HeadlessGame game(assets.dir());
     auto& sm = SoundManager::Instance();
-    EXPECT_TRUE(capture.Contains("SoundManager.LoadSounds() : clip is Exist in m_AudioClipsDic, clip.name = Pop"));
+    EXPECT_TRUE(
+        capture.Contains("SoundManager.LoadSounds() : clip is Exist in m_AudioClipsDic, clip.name = Pop"));
     ASSERT_EQ(sm.m_AudioClipsDic.size(), 1u);
     EXPECT_EQ(sm.m_AudioClipsDic.at("Pop")->file.filename(), "Pop.ogg");
     EXPECT_EQ(sm.m_AudioClipsDic.at("Pop")->file.parent_path().filename(), "Sounds");

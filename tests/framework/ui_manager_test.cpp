@@ -40,7 +40,9 @@ struct TestWindow : BaseWindow {
         Note(std::string(Self::kName) + ".OnShow active=" + (node()->activeSelf() ? "1" : "0"));
     }
     void OnAfterShow(const UIWindowContextData*) override { Note(std::string(Self::kName) + ".OnAfterShow"); }
-    void OnBeforeHide(const UIWindowContextData*) override { Note(std::string(Self::kName) + ".OnBeforeHide"); }
+    void OnBeforeHide(const UIWindowContextData*) override {
+        Note(std::string(Self::kName) + ".OnBeforeHide");
+    }
     void OnHide(const UIWindowContextData*) override {
         Note(std::string(Self::kName) + ".OnHide active=" + (node()->activeSelf() ? "1" : "0"));
     }
@@ -130,9 +132,9 @@ TEST_F(WindowsTest, HooksRunInOrderAndASecondShowChangesNothing) {
     first.Set("level", 7);
     auto* coin = ui().ShowWindow<Panel_Coin>(&first);
     ASSERT_NE(coin, nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"Panel_Coin.OnInitProperty", "Panel_Coin.OnInit", "Panel_Coin.OnInitEnd",
-                                             "Panel_Coin.OnBeforeShow", "Panel_Coin.OnShow active=1",
-                                             "Panel_Coin.OnAfterShow"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Panel_Coin.OnInitProperty", "Panel_Coin.OnInit",
+                                             "Panel_Coin.OnInitEnd", "Panel_Coin.OnBeforeShow",
+                                             "Panel_Coin.OnShow active=1", "Panel_Coin.OnAfterShow"}));
     UIWindowContextData second;
     second.Set("level", 9);
     log.clear();
@@ -197,7 +199,8 @@ TEST_F(WindowsTest, ButtonsClickThroughTheWindowAndMasksBlockTheWindowsBelow) {
     EXPECT_EQ(log.back(), "Panel_Start.click OkBtn");
     auto* audio = dynamic_cast<HeadlessAudio*>(h->platform().audio());
     ASSERT_NE(audio, nullptr);
-    EXPECT_EQ(audio->PlayedClips(), (std::vector<std::string>{"ButtonTap"})) << "every click plays the tap sound";
+    EXPECT_EQ(audio->PlayedClips(), (std::vector<std::string>{"ButtonTap"}))
+        << "every click plays the tap sound";
 
     // The skin window has an invisible mask: a touch beside its button reaches the mask, not the
     // start screen below.

@@ -34,13 +34,14 @@ TEST(GameLoop, RunsTheStepsOfAFrameInTheirOrder) {
     add("board", execution_order::kBoardInput);
     e.scheduler.After(0, [&] { log.push_back("timer"); });
     Node* moving = h.scene().CreateNode("moving");
-    e.tweens.Play(tween::Value(1, [&](float) { log.push_back("tween"); }, moving));
+    e.tweens.Play(tween::Value(
+        1, [&](float) { log.push_back("tween"); }, moving));
     e.soundEndOfFrame = [&] { log.push_back("sound"); };
     e.drainMainThread = [&] { log.push_back("drain"); };
     h.Step();
-    EXPECT_EQ(log, (std::vector<std::string>{"board.Update", "windows.Update", "screen.Update", "timer", "tween",
-                                             "board.LateUpdate", "windows.LateUpdate", "screen.LateUpdate", "sound",
-                                             "drain"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"board.Update", "windows.Update", "screen.Update", "timer",
+                                             "tween", "board.LateUpdate", "windows.LateUpdate",
+                                             "screen.LateUpdate", "sound", "drain"}));
 }
 
 TEST(GameLoop, PauseResumeAndQuitReachTheirSubscribersAndQuitRunsOnce) {

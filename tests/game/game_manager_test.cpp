@@ -10,11 +10,11 @@
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
+#include "platform/headless/headless_audio.h"
 #include "screens/panel_game_start/panel_game_start.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "screens/save_failed_notice/save_failed_notice.h"
 #include "services/analytics_log.h"
-#include "platform/headless/headless_audio.h"
 #include "support/game_harness.h"
 
 namespace qd {
@@ -114,8 +114,10 @@ static_assert(std::string_view(Board::kLevelIntroWindow) == Panel_GameStart::kRe
 TEST(LevelIntro, ClosesAfterOnePointSevenSecondsAndRaisesItsEventsInOrder) {
     test::GameHarness game;
     std::vector<std::string> events;
-    GameResponse::Instance().OnItemTargetScaleAction.Add([&] { events.push_back("scale@" + std::to_string(game.engine().clock.frameCount())); });
-    GameResponse::Instance().OnGameStartActionFinished.Add([&] { events.push_back("finished@" + std::to_string(game.engine().clock.frameCount())); });
+    GameResponse::Instance().OnItemTargetScaleAction.Add(
+        [&] { events.push_back("scale@" + std::to_string(game.engine().clock.frameCount())); });
+    GameResponse::Instance().OnGameStartActionFinished.Add(
+        [&] { events.push_back("finished@" + std::to_string(game.engine().clock.frameCount())); });
     const uint64_t start = game.engine().clock.frameCount();
     GameManager::Instance().StartLevel(2);
     UIManager& ui = UIManager::Instance();
@@ -155,7 +157,9 @@ TEST(ScreenAdapter, NarrowScreensWidenTheCameraWideOnesKeepIt) {
         int w, h;
         float ortho;
         bool effCamera;
-    } cases[] = {{1080, 1920, 9.6f, false}, {1080, 2520, 10.8f / (1080.0f / 2520 * 2), true}, {1536, 2048, 9.6f, false}};
+    } cases[] = {{1080, 1920, 9.6f, false},
+                 {1080, 2520, 10.8f / (1080.0f / 2520 * 2), true},
+                 {1536, 2048, 9.6f, false}};
     for (auto& c : cases) {
         test::Harness h;
         h.platform().screen = {c.w, c.h};

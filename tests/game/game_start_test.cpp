@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game_manager.h"
 #include "data/excel_config.h"
 #include "data/player_data_mgr.h"
 #include "engine/log.h"
 #include "framework/ui/ui_manager.h"
+#include "game/game_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/shape.h"
 #include "screens/panel_game/panel_game.h"
@@ -20,10 +20,23 @@ namespace {
 TEST(GameStart, RunsEveryStepInOrderAndShowsTheStartScreen) {
     test::GameHarness game;
     ASSERT_TRUE(game.start()->Finished()) << "stopped at " << game.start()->FailedStep();
-    const std::vector<std::string> want = {
-        "log filter, touch, frame rate", "tables", "language", "player record", "level manager", "level files",
-        "shape files", "effects, tutorial, game manager", "advert services", "frame", "skins", "board", "frame",
-        "windows", "start screen", "board shown", "skin"};
+    const std::vector<std::string> want = {"log filter, touch, frame rate",
+                                           "tables",
+                                           "language",
+                                           "player record",
+                                           "level manager",
+                                           "level files",
+                                           "shape files",
+                                           "effects, tutorial, game manager",
+                                           "advert services",
+                                           "frame",
+                                           "skins",
+                                           "board",
+                                           "frame",
+                                           "windows",
+                                           "start screen",
+                                           "board shown",
+                                           "skin"};
     EXPECT_EQ(game.start()->CompletedSteps(), want);
     EXPECT_TRUE(UIManager::Instance().IsWindowShown<Panel_Start>());
     EXPECT_FALSE(UIManager::Instance().IsWindowShown<Panel_Game>());

@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "game/script_runner.h"
-#include "game/state_dump.h"
 #include "data/player_data_mgr.h"
 #include "framework/ui/ui_manager.h"
+#include "game/script_runner.h"
+#include "game/state_dump.h"
 #include "gameplay/board.h"
 #include "screens/panel_start/panel_start.h"
 #include "support/game_harness.h"
@@ -53,9 +53,7 @@ TEST_F(ScriptRunnerTest, AFailedExpectNamesItsLineAndTheRunGoesOn) {
 }
 
 // `depth` arrays, one inside the other, around 1.
-std::string Nested(int depth) {
-    return std::string(depth, '[') + "1" + std::string(depth, ']');
-}
+std::string Nested(int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
 
 TEST_F(ScriptRunnerTest, ScriptErrorsStopAtTheirLine) {
     struct Case {

@@ -61,9 +61,7 @@ const FitCase kFitCases[] = {
      false},
 };
 
-void PrintTo(const FitCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class ModelFit : public ::testing::TestWithParam<FitCase> {};
 
@@ -186,9 +184,7 @@ const KillCase kKillCases[] = {
      1},
 };
 
-void PrintTo(const KillCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
 class ModelKills : public ::testing::TestWithParam<KillCase> {};
 
@@ -273,9 +269,7 @@ const PlaceCase kPlaceCases[] = {
     {"ColoursStepInTheLevelsOrder", {"OCGR"}, 5, kDot, 8, 8, Dropped({"PPOP"}), {}, 0},
 };
 
-void PrintTo(const PlaceCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class ModelPlace : public ::testing::TestWithParam<PlaceCase> {};
 

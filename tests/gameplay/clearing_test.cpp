@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "framework/resources/obj_pool.h"
 #include "gameplay/gameplay_fixture_game.h"
 #include "gameplay/pointer_driver.h"
-#include "framework/resources/obj_pool.h"
 
 namespace qd {
 namespace {
@@ -17,9 +17,9 @@ struct ClearCase {
     int size;                         // board layout (9 or 10)
     std::vector<std::string> before;  // top row first
     const char* targets;
-    std::vector<int> shapes;          // developer tray
-    int slot, row, col;               // the drop
-    double wait;                      // game time after the drop before the board is read
+    std::vector<int> shapes;  // developer tray
+    int slot, row, col;       // the drop
+    double wait;              // game time after the drop before the board is read
     std::vector<std::string> after;
     std::vector<std::string> sounds;
     int coins;
@@ -35,11 +35,13 @@ std::vector<std::string> With(std::vector<std::string> pic, int row, int col, ch
 }
 
 std::vector<std::string> Rows(std::vector<std::string> top, int size) {
-    std::vector<std::string> out(static_cast<size_t>(size) - top.size(), std::string(static_cast<size_t>(size), '.'));
+    std::vector<std::string> out(static_cast<size_t>(size) - top.size(),
+                                 std::string(static_cast<size_t>(size), '.'));
     out.insert(out.end(), top.begin(), top.end());
     return out;
 }
 
+// clang-format off
 const ClearCase kCases[] = {
     {"ARowAndAColumnCrossingClearTheCrossingCellOnce", 9,
      {"....#....", "....#....", "....#....", "....#....", "....#....", "....#....", "....#....", "....#....",
@@ -69,6 +71,7 @@ const ClearCase kCases[] = {
     {"AMagnetUnderIceDoesNotLink", 9, Rows({"M...m...."}, 9), "7,5", {1, 1, 1}, 0, 8, 8, 0.6,
      With(Rows({"M...m...."}, 9), 8, 8, '#'), {"SetBlock"}, 0, {}},
 };
+// clang-format on
 
 class Clearing : public ::testing::TestWithParam<ClearCase> {};
 
@@ -92,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Drops, Clearing, ::testing::ValuesIn(kCases),
 
 // ---- the preview while a piece is held
 
-float AlphaOn(Board& board, int row, int col) { return board.Cell(row, col)->targetBlock->behav()->sp->color.a; }
+float AlphaOn(Board& board, int row, int col) {
+    return board.Cell(row, col)->targetBlock->behav()->sp->color.a;
+}
 
 TEST(Preview, HighlightsTheLineThatWouldClearAndClearsTheHighlightWhenMovedOn) {
     test::Content content;
@@ -118,7 +123,8 @@ TEST(Preview, HighlightsTheLineThatWouldClearAndClearsTheHighlightWhenMovedOn) {
     in.PushMove(PointerDriver::DropPoint(*bar, 0, 7));
     game.h().Step();
     for (int c = 0; c < 7; ++c) EXPECT_FLOAT_EQ(AlphaOn(board, 0, c), 0.8f) << c;
-    for (auto& b : bar->m_blocks) EXPECT_FLOAT_EQ(b->behav()->sp->color.a, 0.8f) << "the held piece's own blocks";
+    for (auto& b : bar->m_blocks)
+        EXPECT_FLOAT_EQ(b->behav()->sp->color.a, 0.8f) << "the held piece's own blocks";
     EXPECT_TRUE(board.Cell(0, 7)->behav()->sp->enabled()) << "the landing cells are shaded";
     EXPECT_FALSE(board.Cell(0, 7)->isFill) << "the preview takes the piece off again";
     EXPECT_FLOAT_EQ(AlphaOn(board, 1, 0), 1.0f) << "a row that stays is not highlighted";
@@ -171,7 +177,8 @@ TEST(MagnetPause, TheColumnEffectShowsBetweenTheMagnetsAndTheColumnGoesAfterHalf
         }
     std::sort(rows.begin(), rows.end());
     ASSERT_EQ(rows.size(), 4u) << "rows 2 to 5, both magnets included";
-    for (int r = 2; r <= 5; ++r) EXPECT_FLOAT_EQ(rows[static_cast<size_t>(r - 2)], game.CellWorld(r, 4).y) << r;
+    for (int r = 2; r <= 5; ++r)
+        EXPECT_FLOAT_EQ(rows[static_cast<size_t>(r - 2)], game.CellWorld(r, 4).y) << r;
     game.h().Wait(0.3);
     EXPECT_NE(game.board().Cell(5, 4)->targetBlock, nullptr) << "still waiting";
     game.h().Wait(0.3);

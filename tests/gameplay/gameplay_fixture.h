@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "context/context.h"
-#include "game/game_manager.h"
 #include "data/config_tables.h"
+#include "game/game_manager.h"
 #include "gameplay/board.h"
 #include "support/game_harness.h"
 #include "support/harness.h"
@@ -40,11 +40,15 @@ inline nlohmann::json LevelJson(int id, const std::vector<std::string>& rowsTopF
     for (int t = 0; t < rows; ++t) {
         const int r = rows - 1 - t;
         for (int c = 0; c < static_cast<int>(rowsTopFirst[static_cast<size_t>(t)].size()); ++c)
-            map[static_cast<size_t>(r * size + c)] = ItemOfChar(rowsTopFirst[static_cast<size_t>(t)][static_cast<size_t>(c)]);
+            map[static_cast<size_t>(r * size + c)] =
+                ItemOfChar(rowsTopFirst[static_cast<size_t>(t)][static_cast<size_t>(c)]);
     }
     nlohmann::json attrs = nlohmann::json::object();
     for (auto [r, c, v] : bombSteps) attrs[std::to_string(r) + "," + std::to_string(c)] = {{"value", v}};
-    return {{"levelID", std::to_string(id)}, {"chessBoardSize", size}, {"map", map}, {"mapAttribute", {{"mapAttribute", attrs}}}};
+    return {{"levelID", std::to_string(id)},
+            {"chessBoardSize", size},
+            {"map", map},
+            {"mapAttribute", {{"mapAttribute", attrs}}}};
 }
 
 // A copy of the shipped assets that a test rewrites before the game starts on it, and one data
@@ -54,8 +58,10 @@ public:
     Content() {
         std::filesystem::copy(QUADRILLE_SOURCE_ASSETS, dir_.path(), std::filesystem::copy_options::recursive);
         std::ifstream in(dir_.path() / "Config", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (ReadConfigFile(bytes, tables) != HeaderCheck::Passed) throw std::runtime_error("shipped Config unreadable");
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        if (ReadConfigFile(bytes, tables) != HeaderCheck::Passed)
+            throw std::runtime_error("shipped Config unreadable");
         // Only the levels a test writes exist.
         for (auto& e : std::filesystem::directory_iterator(dir_.path() / "Data"))
             if (e.path().stem().string().size() < 5) std::filesystem::remove(e.path());
@@ -63,15 +69,20 @@ public:
     }
 
     // Level `id` (levels must be numbered 1, 2, ... without gaps) with its table row.
-    void Level(int id, const std::vector<std::string>& rowsTopFirst, std::string success, std::string discolor = "",
-               float k = 1, const std::vector<std::tuple<int, int, int>>& bombSteps = {}, int size = 9) {
+    void Level(int id, const std::vector<std::string>& rowsTopFirst, std::string success,
+               std::string discolor = "", float k = 1,
+               const std::vector<std::tuple<int, int, int>>& bombSteps = {}, int size = 9) {
         Write("Data/" + std::to_string(id) + ".json", LevelJson(id, rowsTopFirst, size, bombSteps).dump());
         tables.LevelData.push_back({1, id, std::move(success), std::move(discolor), k});
     }
     // Replaces shape file `id` of the library (a grid written top row first).
     void ShapeFile(int id, int cols, std::vector<int> map, float n1, float n2, float n3) {
-        nlohmann::json j = {{"levelID", std::to_string(id)}, {"chessBoardSize", cols}, {"map", map},
-                            {"n1", n1}, {"n2", n2}, {"n3", n3}};
+        nlohmann::json j = {{"levelID", std::to_string(id)},
+                            {"chessBoardSize", cols},
+                            {"map", map},
+                            {"n1", n1},
+                            {"n2", n2},
+                            {"n3", n3}};
         Write("ShapeData/" + std::to_string(id) + ".json", j.dump());
     }
     // Keeps only shape files 1..count.

@@ -7,8 +7,8 @@
 
 #include "context/game_response.h"
 #include "engine/log.h"
-#include "gameplay/level_mgr.h"
 #include "gameplay/gameplay_fixture.h"
+#include "gameplay/level_mgr.h"
 #include "support/files.h"
 
 namespace qd::test {
@@ -35,7 +35,8 @@ public:
         : game_(content.Options(seed)) {
         if (!game_.start()->Finished()) throw std::runtime_error("start-up did not finish");
         GameResponse& ev = GameResponse::Instance();
-        ev.OnMoveCoinToTargetPos.Add([this](int coins, Vec3) { events.push_back("coins " + std::to_string(coins)); });
+        ev.OnMoveCoinToTargetPos.Add(
+            [this](int coins, Vec3) { events.push_back("coins " + std::to_string(coins)); });
         ev.OnMoveItemToTargetPos.Add(
             [this](ItemType t, Node*) { events.push_back("item " + std::string(ItemTypeName(t))); });
         ev.OnRefreshItem.Add([this] { events.push_back("refresh"); });

@@ -16,7 +16,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::vector<std::string> Blank(int size = 9) { return std::vector<std::string>(static_cast<size_t>(size), std::string(static_cast<size_t>(size), '.')); }
+std::vector<std::string> Blank(int size = 9) {
+    return std::vector<std::string>(static_cast<size_t>(size), std::string(static_cast<size_t>(size), '.'));
+}
 
 // (row 0 = bottom)
 std::vector<std::string>& Set(std::vector<std::string>& pic, int row, int col, char ch) {
@@ -47,7 +49,8 @@ int IntParam(const SentEvent& e, const std::string& key) {
 }
 
 // Harmless single-cell drops: top corners of an otherwise empty top area.
-constexpr std::pair<int, int> kSpots[] = {{8, 0}, {8, 2}, {8, 6}, {8, 8}, {7, 1}, {7, 7}, {6, 0}, {6, 8}, {7, 3}};
+constexpr std::pair<int, int> kSpots[] = {{8, 0}, {8, 2}, {8, 6}, {8, 8}, {7, 1},
+                                          {7, 7}, {6, 0}, {6, 8}, {7, 3}};
 
 // ---- hammer
 
@@ -60,7 +63,8 @@ TEST(Hammer, OnACornerBreaksOnlyTheFourOnBoardCells) {
     EXPECT_TRUE(GameManager::Instance().HammerBlocks(game.CellWorld(0, 0)));
     auto after = Blank();
     Set(after, 2, 2, '#');
-    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(after)) << "the hammer strips ice and removes at once";
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(after))
+        << "the hammer strips ice and removes at once";
     EXPECT_THAT(game.Sounds(), ElementsAre()) << "a hammer blow plays no clearing sound";
     EXPECT_EQ(game.Coins(), 0);
 }
@@ -333,7 +337,8 @@ TEST(SavedBoard, ASnapshotOfAnotherLevelIsIgnoredAndRestartsLeaveNothingBehind) 
     ASSERT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile);
     GameManager::Instance().StartLevel(1);
     game.h().Step();
-    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(one)) << "level 2's snapshot is not level 1's board";
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(one))
+        << "level 2's snapshot is not level 1's board";
     EXPECT_EQ(LevelMgr::Instance().CurrentRound(), 1) << "a first-round tray, not the saved one";
     EXPECT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile) << "the snapshot stays stored";
     EXPECT_FLOAT_EQ(game.board().CheckFillRate(), 33.0f / 81);
@@ -374,7 +379,8 @@ TEST(Colours, EveryColourBlockStepsForwardInTheLevelsOrderAfterEachDrop) {
     test::Game game(content, std::vector<int>(9, 1));
     auto colours = [&] {
         std::string s;
-        for (int c : {0, 2, 4}) s += test::kItemChars[static_cast<size_t>(game.board().Cell(0, c)->targetBlock->GetItemType())];
+        for (int c : {0, 2, 4})
+            s += test::kItemChars[static_cast<size_t>(game.board().Cell(0, c)->targetBlock->GetItemType())];
         return s;
     };
     ASSERT_EQ(colours(), "OCG");

@@ -1,8 +1,8 @@
 // Placing pieces with real pointer events on the shipped levels.
 #include <gtest/gtest.h>
 
-#include "game/game_manager.h"
 #include "framework/resources/sound_manager.h"
+#include "game/game_manager.h"
 #include "gameplay/board.h"
 #include "support/game_harness.h"
 

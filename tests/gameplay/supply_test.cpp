@@ -48,8 +48,8 @@ struct DrawCase {
 
 TEST(Supply, TheDrawWalksTheCumulatedWeightsTimesK) {
     const DrawCase cases[] = {
-        {1, 1, "1", false},     {6000, 1, "1", false},  {6001, 1, "2", false},  {9000, 1, "2", false},
-        {9001, 1, "3", false},  {10000, 1, "3", false}, {1, 2, "1", false},     {10000, 2, "1", false},
+        {1, 1, "1", false},      {6000, 1, "1", false},   {6001, 1, "2", false},   {9000, 1, "2", false},
+        {9001, 1, "3", false},   {10000, 1, "3", false},  {1, 2, "1", false},      {10000, 2, "1", false},
         {3000, 0.5, "1", false}, {3001, 0.5, "2", false}, {4500, 0.5, "2", false}, {4501, 0.5, "3", false},
         {5000, 0.5, "3", false}, {5001, 0.5, "1", true},  {10000, 0.5, "1", true},
     };
@@ -65,7 +65,8 @@ TEST(Supply, TheDrawWalksTheCumulatedWeightsTimesK) {
         const ShapeFile* f = ShapeMgr::Instance().Ran(RefreshShpeN::_1, c.k);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->levelID, c.shape) << "r " << c.r << " k " << c.k;
-        EXPECT_EQ(logs.Count("没有随出来 " + std::to_string(c.r) + " "), c.missLogged ? 1u : 0u) << c.r << " " << c.k;
+        EXPECT_EQ(logs.Count("没有随出来 " + std::to_string(c.r) + " "), c.missLogged ? 1u : 0u)
+            << c.r << " " << c.k;
     }
 }
 
@@ -126,7 +127,8 @@ TEST(Supply, AReliefTrayTriesFiveCandidatesThenTakesTheForcedOne) {
     Random expected = random;
     for (int draw = 0; draw < 5 * 3 + 2; ++draw) expected.Range(0, 2);
     GameManager::Instance().ReGenereShape();
-    EXPECT_EQ(random.NextU64(), expected.NextU64()) << "5 candidates of three draws, then two draws and the first simple shape";
+    EXPECT_EQ(random.NextU64(), expected.NextU64())
+        << "5 candidates of three draws, then two draws and the first simple shape";
     ASSERT_NE(game.h().TrayShape(2), nullptr);
     EXPECT_EQ(game.h().TrayShape(2)->m_shapeFile->levelID, "2");
     for (int slot = 0; slot < 3; ++slot) EXPECT_FLOAT_EQ(game.Alpha(slot), 0.5f) << slot;
@@ -144,7 +146,8 @@ TEST(BoardGrid, LocatePositionRoundsHalvesToTheEvenCell) {
         float cells;  // distance from cell (0, 0) in pitches
         int index;
     };
-    for (Case c : {Case{0.5f, 0}, Case{1.5f, 2}, Case{2.5f, 2}, Case{3.5f, 4}, Case{-0.5f, 0}, Case{-1, -1}}) {
+    for (Case c :
+         {Case{0.5f, 0}, Case{1.5f, 2}, Case{2.5f, 2}, Case{3.5f, 4}, Case{-0.5f, 0}, Case{-1, -1}}) {
         const auto at = board.locatePosition({origin.x + c.cells * pitch, origin.y + c.cells * pitch});
         EXPECT_EQ(at, std::make_pair(c.index, c.index)) << c.cells;
     }

@@ -138,8 +138,8 @@ TEST(Effects, AFiveCoinFlightLandsEachCoinASecondAfterItLeavesAndCompletesAtTwoS
     double completed = -1;
     std::vector<int> inFlight;  // coins out of the pool, frame by frame
     EffFlyMgr::OnMoveToTargetPos(
-        EffFlyMgr::CointItemPoolName, 5, {0, 0, 0}, {2, 6, 0}, [&] { landed.push_back(e.clock.time() - start); },
-        [&] { completed = e.clock.time() - start; });
+        EffFlyMgr::CointItemPoolName, 5, {0, 0, 0}, {2, 6, 0},
+        [&] { landed.push_back(e.clock.time() - start); }, [&] { completed = e.clock.time() - start; });
     for (int f = 0; f < 150; ++f) {
         inFlight.push_back(pool->UsingCount());
         game.h().Step();
@@ -159,7 +159,8 @@ TEST(Effects, AFlightOfNoCoinsTakesNoCopyAndCallsNothing) {
     ObjectPool* pool = ObjPoolManager::Instance().FindPool("CoinItem");
     ASSERT_NE(pool, nullptr);
     int calls = 0;
-    EffFlyMgr::OnMoveToTargetPos(EffFlyMgr::CointItemPoolName, 0, {0, 0, 0}, {2, 6, 0}, [&] { ++calls; }, [&] { ++calls; });
+    EffFlyMgr::OnMoveToTargetPos(
+        EffFlyMgr::CointItemPoolName, 0, {0, 0, 0}, {2, 6, 0}, [&] { ++calls; }, [&] { ++calls; });
     game.h().Wait(3);
     EXPECT_EQ(pool->UsingCount(), 0);
     EXPECT_EQ(pool->IdleCount(), 10);

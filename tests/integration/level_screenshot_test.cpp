@@ -3,9 +3,9 @@
 // "level_with_tray.png" in the test's working folder for a look.
 #include <gtest/gtest.h>
 
+#include "framework/ui/ui_manager.h"
 #include "game/game_manager.h"
 #include "game/game_start.h"
-#include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
 #include "integration/sdl_fixture.h"
 #include "screens/panel_game_start/panel_game_start.h"
@@ -42,7 +42,8 @@ TEST(LevelScreenshot, TheTrayLiesOnScreenBelowTheBoardAndApart) {
 
     Camera* cam = e.scene.MainCamera();
     const float pitch = board->Pitch();
-    const Vec2 boardBottom = cam->WorldToScreen(board->Cell(0, 0)->sceneNode()->position() - Vec3{0, pitch / 2, 0});
+    const Vec2 boardBottom =
+        cam->WorldToScreen(board->Cell(0, 0)->sceneNode()->position() - Vec3{0, pitch / 2, 0});
     struct Seen {
         int slot;
         Vec2 centre;
@@ -66,7 +67,8 @@ TEST(LevelScreenshot, TheTrayLiesOnScreenBelowTheBoardAndApart) {
         EXPECT_GT(px.r + px.g + px.b, 0) << "a tray block is drawn";
         for (const Seen& o : blocks) {
             if (o.slot == b.slot) continue;
-            EXPECT_GT(std::abs(o.centre.x - b.centre.x), b.half + o.half) << "slots " << b.slot << " and " << o.slot << " overlap";
+            EXPECT_GT(std::abs(o.centre.x - b.centre.x), b.half + o.half)
+                << "slots " << b.slot << " and " << o.slot << " overlap";
         }
     }
 }

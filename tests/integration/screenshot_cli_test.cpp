@@ -21,8 +21,9 @@ struct RunResult {
 
 RunResult Quadrille(const std::string& args, const std::filesystem::path& dir) {
     const auto log = dir / "stderr.txt";
-    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + std::string(QUADRILLE_BINARY) +
-                            "' --data-dir '" + (dir / "data").string() + "' " + args + " 2>'" + log.string() + "'";
+    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
+                            std::string(QUADRILLE_BINARY) + "' --data-dir '" + (dir / "data").string() +
+                            "' " + args + " 2>'" + log.string() + "'";
     const int raw = std::system(cmd.c_str());
     std::ifstream in(log);
     std::stringstream text;
@@ -33,13 +34,15 @@ RunResult Quadrille(const std::string& args, const std::filesystem::path& dir) {
 TEST(Screenshot, TheWindowTakesTheSizeAsked) {
     TempAssets dir;
     const auto png = dir.dir() / "tall.png";
-    const RunResult run = Quadrille("--window 540x1260 --frames 5 --screenshot '" + png.string() + "'", dir.dir());
+    const RunResult run =
+        Quadrille("--window 540x1260 --frames 5 --screenshot '" + png.string() + "'", dir.dir());
     ASSERT_EQ(run.status, 0) << run.errors;
     Picture shot(png);
     ASSERT_TRUE(shot.ok());
     EXPECT_EQ(shot.width(), 540);
     EXPECT_EQ(shot.height(), 1260);
-    for (const char* bad : {"540", "540x", "x960", "99x960", "540x8193", "540x960x2", "-540x960", "540 x960"}) {
+    for (const char* bad :
+         {"540", "540x", "x960", "99x960", "540x8193", "540x960x2", "-540x960", "540 x960"}) {
         const RunResult refused = Quadrille(std::string("--window '") + bad + "' --frames 1", dir.dir());
         EXPECT_GT(refused.status, 100) << bad;
     }
@@ -71,10 +74,12 @@ TEST(Screenshot, AKnownSceneFromAnotherAssetFolder) {
          "components": [{"type": "Camera", "orthographicSize": 9.6, "background": "#000000"}]},
         {"name": "Square", "position": [-4, -6, 0],
          "components": [{"type": "SpriteRenderer", "sprite": "Square", "color": "#ffffff80"}]}]})");
-    dir.Write("Square.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="100" height="100" fill="#40c080"/></svg>)");
+    dir.Write(
+        "Square.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="100" height="100" fill="#40c080"/></svg>)");
     const auto png = dir.dir() / "known.png";
-    const RunResult run = Quadrille("--assets '" + dir.dir().string() + "' --frames 3 --screenshot '" + png.string() + "'",
-                              dir.dir());
+    const RunResult run = Quadrille(
+        "--assets '" + dir.dir().string() + "' --frames 3 --screenshot '" + png.string() + "'", dir.dir());
     ASSERT_EQ(run.status, 0) << run.errors;
     Picture shot(png);
     ASSERT_TRUE(shot.ok());

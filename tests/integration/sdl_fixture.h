@@ -12,8 +12,8 @@
 #include <string>
 
 #include "context/context.h"
-#include "game/game_loop.h"
 #include "framework/game_fixture.h"
+#include "game/game_loop.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace qd::testing {

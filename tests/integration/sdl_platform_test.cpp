@@ -77,7 +77,7 @@ protected:
 TEST_F(SdlDevice, TheMouseIsThePointerAndSynthesisedTouchMiceAreSkipped) {
     EXPECT_EQ(platform->ScreenSize().width, 540);
     EXPECT_EQ(platform->ScreenSize().height, 960);
-    PushMouse(SDL_MOUSEMOTION, 5, 5);                          // hovering: no pointer
+    PushMouse(SDL_MOUSEMOTION, 5, 5);                           // hovering: no pointer
     PushMouse(SDL_MOUSEBUTTONDOWN, 50, 60, SDL_TOUCH_MOUSEID);  // a touch's mouse twin
     EXPECT_FALSE(Pump().input.PointerMoved());
     EXPECT_FALSE(last.input.PointerDown());

@@ -26,8 +26,8 @@ constexpr const char* kQuarters =
     return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << p.Hex(x, y);
 }
 
-SpriteRenderer* AddSprite(Scene& scene, const char* name, const char* sprite, Vec3 pos, Vec3 scale, float rot = 0,
-                          Node* parent = nullptr) {
+SpriteRenderer* AddSprite(Scene& scene, const char* name, const char* sprite, Vec3 pos, Vec3 scale,
+                          float rot = 0, Node* parent = nullptr) {
     Node* n = scene.CreateNode(name, parent);
     n->SetLocalPosition(pos);
     n->SetLocalScale(scale);
@@ -108,7 +108,9 @@ TEST_F(SdlSceneTest, SpritesLandWhereTheCameraPutsThem) {
 
 TEST_F(SdlSceneTest, DrawingOrderThenCanvasesOnTop) {
     assets.Write("Sprites/Red.svg", kRed);
-    assets.Write("Sprites/Blue.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="100" height="100" fill="#0000ff"/></svg>)");
+    assets.Write(
+        "Sprites/Blue.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="100" height="100" fill="#0000ff"/></svg>)");
     AddCamera(Color::Black());
     // The blue square is later in the hierarchy but has a lower order: red is drawn over it.
     AddSprite(scene(), "Red", "Sprites/Red", {0, 0, 0}, {2, 2, 1})->sortingOrder = 3;
@@ -128,7 +130,7 @@ TEST_F(SdlSceneTest, DrawingOrderThenCanvasesOnTop) {
     ASSERT_TRUE(shot && shot->ok());
     EXPECT_TRUE(Near(*shot, 270 - 20, 480 + 30, 255, 0, 0));  // red over blue
     EXPECT_TRUE(Near(*shot, 270 + 70, 480, 0, 0, 255));       // blue beyond red
-    const SDL_Color mixed = shot->At(270 + 30, 480);    // half green over red
+    const SDL_Color mixed = shot->At(270 + 30, 480);          // half green over red
     EXPECT_NEAR(mixed.r, 128, 6) << shot->Hex(300, 480);
     EXPECT_NEAR(mixed.g, 128, 6) << shot->Hex(300, 480);
     EXPECT_TRUE(Near(*shot, 270 + 30, 480 + 25, 255, 0, 0));
@@ -194,7 +196,8 @@ TEST_F(SdlSceneTest, AnOutlinedTextHasItsOutlineAroundTheGlyphs) {
 TEST_F(SdlSceneTest, BadPicturesDrawNothingAndAreReportedOnce) {
     assets.Write("Sprites/Red.svg", kRed);
     // A PNG whose header reads but whose data is junk, and an SVG that is no SVG.
-    assets.Write("Sprites/Broken.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10", 24) + "junk");
+    assets.Write("Sprites/Broken.png",
+                 std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10", 24) + "junk");
     assets.Write("Sprites/Junk.svg", "<svg width=\"10\" height=\"10\"");
     AddCamera(Color::Black());
     AddSprite(scene(), "Broken", "Sprites/Broken", {0, 0, 0}, {50, 50, 1});

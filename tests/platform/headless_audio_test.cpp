@@ -17,8 +17,8 @@ namespace {
 const std::filesystem::path kSounds = std::filesystem::path(QUADRILLE_SOURCE_ASSETS) / "Sounds";
 
 std::optional<double> SoxLength(const std::filesystem::path& file) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("soxi -D '" + file.string() + "' 2>/dev/null").c_str(), "r"),
-                                               pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        popen(("soxi -D '" + file.string() + "' 2>/dev/null").c_str(), "r"), pclose);
     double seconds = 0;
     if (!pipe || std::fscanf(pipe.get(), "%lf", &seconds) != 1) return std::nullopt;
     return seconds;

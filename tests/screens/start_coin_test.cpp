@@ -21,9 +21,7 @@
 namespace qd {
 namespace {
 
-std::string Unix(LocalTime t) {
-    return std::to_string(GameTool::GetTargetTimeUnix(t));
-}
+std::string Unix(LocalTime t) { return std::to_string(GameTool::GetTargetTimeUnix(t)); }
 
 Button* ButtonAt(BaseWindow* w, const char* path) {
     Node* n = w->node()->Find(path);

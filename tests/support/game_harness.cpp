@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "game/game_manager.h"
 #include "framework/ui/ui_manager.h"
+#include "game/game_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/pointer_driver.h"
 #include "screens/panel_game_start/panel_game_start.h"

@@ -11,7 +11,7 @@
 namespace qd {
 class Board;
 class Shape;
-}
+}  // namespace qd
 
 namespace qd::test {
 

@@ -28,7 +28,7 @@ public:
     std::unique_ptr<Component> Clone() const override;  // the copy opens its own voice
 
     std::shared_ptr<const AudioClip> clip;
-    float volume = 1;          // 0..1
+    float volume = 1;  // 0..1
     bool loop = false;
     bool playOnAwake = false;  // play the clip whenever the component becomes enabled
     float spatialBlend = 0;    // 0 is 2D; positional sound is never used

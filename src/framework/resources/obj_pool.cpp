@@ -24,11 +24,13 @@ void ObjectPool::Prune() {
 int ObjectPool::Count() const { return IdleCount() + UsingCount(); }
 
 int ObjectPool::IdleCount() const {
-    return static_cast<int>(std::count_if(m_IdleList.begin(), m_IdleList.end(), [](auto& r) { return bool(r); }));
+    return static_cast<int>(
+        std::count_if(m_IdleList.begin(), m_IdleList.end(), [](auto& r) { return bool(r); }));
 }
 
 int ObjectPool::UsingCount() const {
-    return static_cast<int>(std::count_if(m_UsingList.begin(), m_UsingList.end(), [](auto& r) { return bool(r); }));
+    return static_cast<int>(
+        std::count_if(m_UsingList.begin(), m_UsingList.end(), [](auto& r) { return bool(r); }));
 }
 
 void ObjectPool::Grow(int count) {
@@ -53,7 +55,8 @@ Node* ObjectPool::Pop() {
 }
 
 bool ObjectPool::Push(Node* copy) {
-    auto it = std::find_if(m_UsingList.begin(), m_UsingList.end(), [&](const NodeRef& r) { return r.get() == copy; });
+    auto it = std::find_if(m_UsingList.begin(), m_UsingList.end(),
+                           [&](const NodeRef& r) { return r.get() == copy; });
     if (!copy || it == m_UsingList.end()) return false;
     m_UsingList.erase(it);
     copy->SetActive(false);
@@ -108,7 +111,9 @@ bool ObjPoolManager::Push(Node* copy) {
 
 // ---- PoolHelper
 
-void PoolHelper::PreLoad(std::string_view path, int count) { ObjPoolManager::Instance().PreLoad(path, count); }
+void PoolHelper::PreLoad(std::string_view path, int count) {
+    ObjPoolManager::Instance().PreLoad(path, count);
+}
 
 Node* PoolHelper::Pop(std::string_view path) { return ObjPoolManager::Instance().Pop(path); }
 

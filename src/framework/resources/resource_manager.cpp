@@ -41,7 +41,8 @@ std::shared_ptr<AudioClip> AssetKind<AudioClip>::Read(const std::string&, const 
 std::shared_ptr<SpriteAsset> AssetKind<SpriteAsset>::Read(const std::string& path, const fs::path&) {
     const SpriteAsset* sprite = Engine::Current().assets.Sprite(path);
     // The asset store owns its pictures for the life of the engine.
-    return sprite ? std::shared_ptr<SpriteAsset>(std::shared_ptr<void>(), const_cast<SpriteAsset*>(sprite)) : nullptr;
+    return sprite ? std::shared_ptr<SpriteAsset>(std::shared_ptr<void>(), const_cast<SpriteAsset*>(sprite))
+                  : nullptr;
 }
 
 std::string ResourceManager::WithoutExtension(std::string_view path) {
@@ -53,7 +54,8 @@ std::string ResourceManager::WithoutExtension(std::string_view path) {
     return std::string(path);
 }
 
-std::optional<fs::path> ResourceManager::Find(std::string_view path, std::span<const char* const> extensions) {
+std::optional<fs::path> ResourceManager::Find(std::string_view path,
+                                              std::span<const char* const> extensions) {
     if (!AssetStore::IsValidPath(path)) return std::nullopt;
     const fs::path base = Engine::Current().assets.root() / fs::path(std::string(path));
     std::error_code ec;
@@ -65,8 +67,8 @@ std::optional<fs::path> ResourceManager::Find(std::string_view path, std::span<c
     return std::nullopt;
 }
 
-std::vector<std::pair<std::string, fs::path>> ResourceManager::FilesUnder(std::string_view folder,
-                                                                         std::span<const char* const> extensions) {
+std::vector<std::pair<std::string, fs::path>> ResourceManager::FilesUnder(
+    std::string_view folder, std::span<const char* const> extensions) {
     std::vector<std::pair<std::string, fs::path>> out;
     while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
     if (!AssetStore::IsValidPath(folder)) return out;
@@ -77,7 +79,8 @@ std::vector<std::pair<std::string, fs::path>> ResourceManager::FilesUnder(std::s
         if (!it->is_regular_file(ec)) continue;
         const fs::path& file = it->path();
         const std::string ext = file.extension().string();
-        if (std::none_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; })) continue;
+        if (std::none_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; }))
+            continue;
         out.emplace_back(WithoutExtension(file.lexically_relative(root).generic_string()), file);
     }
     std::sort(out.begin(), out.end());
@@ -86,7 +89,8 @@ std::vector<std::pair<std::string, fs::path>> ResourceManager::FilesUnder(std::s
 
 void ResourceManager::ReportMissing(const char* label, const std::string& path) {
     if (m_Reported.insert(std::string(label) + ":" + path).second)
-        log::Error("missing {} asset \"{}\" (under {})", label, path, Engine::Current().assets.root().string());
+        log::Error("missing {} asset \"{}\" (under {})", label, path,
+                   Engine::Current().assets.root().string());
 }
 
 }  // namespace qd

@@ -87,7 +87,8 @@ private:
     using Key = std::pair<std::string, std::type_index>;
     // The file for a resource path with one of the extensions; none for a path that could reach
     // outside the asset folder.
-    static std::optional<std::filesystem::path> Find(std::string_view path, std::span<const char* const> extensions);
+    static std::optional<std::filesystem::path> Find(std::string_view path,
+                                                     std::span<const char* const> extensions);
     // (resource path without extension, file) of every file below the folder with one of the
     // extensions, sorted by path.
     static std::vector<std::pair<std::string, std::filesystem::path>> FilesUnder(

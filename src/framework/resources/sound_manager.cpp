@@ -92,7 +92,8 @@ void SoundManager::LoadSounds() {
     for (const char* folder : SoundDefine::kSoundFolders)
         for (auto& clip : ResourceManager::Instance().LoadAll<AudioClip>(folder)) {
             if (m_AudioClipsDic.contains(clip->name)) {
-                log::Warn("SoundManager.LoadSounds() : clip is Exist in m_AudioClipsDic, clip.name = {}", clip->name);
+                log::Warn("SoundManager.LoadSounds() : clip is Exist in m_AudioClipsDic, clip.name = {}",
+                          clip->name);
                 continue;
             }
             m_AudioClipsDic.emplace(clip->name, std::move(clip));
@@ -114,7 +115,8 @@ bool SoundManager::PlaySound2D(std::string_view name, float volume) {
     if (std::any_of(m_SoundPlayList.begin(), m_SoundPlayList.end(),
                     [&](const SoundPlayInfo& s) { return s.clip->name == clip->name; }))
         return false;
-    SoundPlayInfo info{.soundName = std::string(name), .clip = clip, .volume = volume, .playMode = m_PlayMode};
+    SoundPlayInfo info{
+        .soundName = std::string(name), .clip = clip, .volume = volume, .playMode = m_PlayMode};
     if (m_PlayMode == PlayMode::Immediate) m_SoundSource->Play(clip, volume);
     m_SoundPlayList.push_back(std::move(info));
     return true;

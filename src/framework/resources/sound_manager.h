@@ -58,7 +58,9 @@ public:
     bool Play(std::shared_ptr<const AudioClip> clip, float volume);
     // Every voice that has stopped playing goes back to the idle list, reset and inactive.
     void Recycle();
-    int Count() const { return static_cast<int>(m_AudioSourceIdleList.size() + m_AudioSourceUsingList.size()); }
+    int Count() const {
+        return static_cast<int>(m_AudioSourceIdleList.size() + m_AudioSourceUsingList.size());
+    }
 
     std::vector<AudioSource*> m_AudioSourceIdleList;
     std::vector<AudioSource*> m_AudioSourceUsingList;
@@ -81,9 +83,9 @@ public:
 
     // The switches. Each raises its event only when it changes the switch.
     void EnableBGM();
-    void DisableBGM();   // stops the music, keeping its clip
-    void EnableSound();  // sounds requested from now on play
-    void DisableSound(); // sounds already playing go on; new ones are refused
+    void DisableBGM();    // stops the music, keeping its clip
+    void EnableSound();   // sounds requested from now on play
+    void DisableSound();  // sounds already playing go on; new ones are refused
     bool IsBGMOn() const { return m_IsBGMOn; }
     bool IsSoundOn() const { return m_IsSoundOn; }
 

@@ -71,21 +71,15 @@ void PageListView::Awake() {
     }
 }
 
-float PageListView::ViewportWidth() const {
-    return node() && node()->rect() ? node()->rect()->Size().x : 0;
-}
+float PageListView::ViewportWidth() const { return node() && node()->rect() ? node()->rect()->Size().x : 0; }
 
-float PageListView::ItemWidth() const {
-    return itemWidth > 0 ? itemWidth : ViewportWidth();
-}
+float PageListView::ItemWidth() const { return itemWidth > 0 ? itemWidth : ViewportWidth(); }
 
 float PageListView::MinOffset() const {
     return std::min(0.0f, ViewportWidth() - static_cast<float>(count_) * ItemWidth());
 }
 
-float PageListView::Clamp(float offset) const {
-    return std::clamp(offset, MinOffset(), 0.0f);
-}
+float PageListView::Clamp(float offset) const { return std::clamp(offset, MinOffset(), 0.0f); }
 
 float PageListView::OffsetFor(int index) const {
     return Clamp(ViewportWidth() / 2 - (static_cast<float>(index) + 0.5f) * ItemWidth());

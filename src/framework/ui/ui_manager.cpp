@@ -10,9 +10,9 @@
 namespace qd {
 
 namespace {
-constexpr UIWindowType kAllTypes[] = {UIWindowType::Bottom, UIWindowType::Fixed,  UIWindowType::Normal,
+constexpr UIWindowType kAllTypes[] = {UIWindowType::Bottom,  UIWindowType::Fixed, UIWindowType::Normal,
                                       UIWindowType::Normal2, UIWindowType::Popup, UIWindowType::Popup2,
-                                      UIWindowType::Top,    UIWindowType::Top2};
+                                      UIWindowType::Top,     UIWindowType::Top2};
 
 template <class Map, class Key>
 auto Lookup(const Map& m, const Key& k) -> decltype(m.begin()->second) {
@@ -97,7 +97,8 @@ void BaseUIManagerCore::AdjustWindowDepth(BaseWindow* w) {
     Node* layer = GetTargetWindowRoot(type);
     int highest = INT_MIN;
     if (layer)
-        for (Canvas* c : CanvasesOf(layer, /*includeInactive=*/false)) highest = std::max(highest, c->sortingOrder);
+        for (Canvas* c : CanvasesOf(layer, /*includeInactive=*/false))
+            highest = std::max(highest, c->sortingOrder);
     const int depth = std::max(highest == INT_MIN ? 0 : highest + 1, GetTargetWindowBaseDepth(type));
     if (depth == w->m_MinPanelDepth) return;
     auto canvases = CanvasesOf(w->node(), /*includeInactive=*/true);
@@ -218,7 +219,8 @@ BaseWindow* BaseUIManagerCore::GetTopWindow() {
         m_CheckTopWindowFlag = false;
         m_TopWindowCache = nullptr;
         for (auto& [id, w] : m_ShownWindowsDic)
-            if (!m_TopWindowCache || w->MinPanelDepth() > m_TopWindowCache->MinPanelDepth()) m_TopWindowCache = w;
+            if (!m_TopWindowCache || w->MinPanelDepth() > m_TopWindowCache->MinPanelDepth())
+                m_TopWindowCache = w;
     }
     return m_TopWindowCache;
 }

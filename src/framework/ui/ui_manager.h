@@ -34,7 +34,9 @@ public:
     using WindowId = size_t;
     static WindowId WindowIdOf(std::string_view resPath) { return std::hash<std::string_view>{}(resPath); }
     template <class W>
-    static WindowId GenerateWindowId() { return WindowIdOf(W::kResPath); }
+    static WindowId GenerateWindowId() {
+        return WindowIdOf(W::kResPath);
+    }
 
     BaseWindow* Base_ShowWindow(WindowId id, const char* className, const char* resPath,
                                 const std::function<BaseWindow*(Node*)>& attach, bool animate,
@@ -81,8 +83,8 @@ class BaseUIManager : public SceneSingleton<T>, public BaseUIManagerCore {
 public:
     template <class W>
     W* ShowWindow(const UIWindowContextData* showData = nullptr) {
-        return static_cast<W*>(Base_ShowWindow(GenerateWindowId<W>(), typeid(W).name(), W::kResPath, Attach<W>, true,
-                                               nullptr, showData));
+        return static_cast<W*>(Base_ShowWindow(GenerateWindowId<W>(), typeid(W).name(), W::kResPath,
+                                               Attach<W>, true, nullptr, showData));
     }
     template <class W>
     void PreLoadWindow() {
@@ -99,9 +101,11 @@ public:
     // it; a window made here takes the window class that its layout names.
     BaseWindow* ShowWindow(std::string_view resPath, const UIWindowContextData* showData = nullptr) {
         const std::string path(resPath);
-        return Base_ShowWindow(WindowIdOf(path), path.c_str(), path.c_str(), AttachNamed, true, nullptr, showData);
+        return Base_ShowWindow(WindowIdOf(path), path.c_str(), path.c_str(), AttachNamed, true, nullptr,
+                               showData);
     }
-    void HideWindow(std::string_view resPath, bool animate = true, const UIWindowContextData* hideData = nullptr) {
+    void HideWindow(std::string_view resPath, bool animate = true,
+                    const UIWindowContextData* hideData = nullptr) {
         Base_HideWindow(WindowIdOf(resPath), animate, nullptr, hideData);
     }
     template <class W>

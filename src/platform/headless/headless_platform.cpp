@@ -11,7 +11,8 @@ void HeadlessPlatform::PumpEvents(Input&, AppEvents& app) {
 }
 
 std::filesystem::path HeadlessPlatform::DefaultDataFolder() const {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "quadrille";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "quadrille";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "quadrille";
     return std::filesystem::temp_directory_path() / "quadrille";

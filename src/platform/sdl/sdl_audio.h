@@ -27,7 +27,9 @@ public:
     bool IsPlaying(int voice) const override;
 
 private:
-    bool Valid(int voice) const { return voice >= 1 && voice <= static_cast<int>(open_.size()) && open_[voice - 1]; }
+    bool Valid(int voice) const {
+        return voice >= 1 && voice <= static_cast<int>(open_.size()) && open_[voice - 1];
+    }
     bool opened_ = false;
     std::vector<Mix_Chunk*> chunks_;
     std::vector<bool> open_;  // per mixer channel: handed out as a voice

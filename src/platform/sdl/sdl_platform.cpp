@@ -82,16 +82,19 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
     }
     if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     auto impl = std::make_unique<Impl>();
-    if (TTF_Init() != 0) log::Error("the font library failed to start ({}); texts are not drawn", TTF_GetError());
+    if (TTF_Init() != 0)
+        log::Error("the font library failed to start ({}); texts are not drawn", TTF_GetError());
     IMG_Init(IMG_INIT_PNG);
-    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                    options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    impl->window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!impl->window) {
         log::Error("cannot open a window ({})", SDL_GetError());
         return nullptr;
     }
     if (!offscreen) {
-        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        impl->renderer =
+            SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!impl->renderer) log::Warn("no accelerated renderer ({}); drawing in software", SDL_GetError());
     }
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
@@ -124,7 +127,8 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
-                    const Vec2 p = s.ToOutput(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                    const Vec2 p =
+                        s.ToOutput(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
                     input.PushHover(p);  // a click proves the mouse is over the window
                     ev.type == SDL_MOUSEBUTTONDOWN ? input.PushDown(p) : input.PushUp(p);
                 }
@@ -144,7 +148,8 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
                 }
                 break;
             case SDL_FINGERMOTION:
-                if (s.finger == ev.tfinger.fingerId) input.PushMove(s.FingerToOutput(ev.tfinger.x, ev.tfinger.y));
+                if (s.finger == ev.tfinger.fingerId)
+                    input.PushMove(s.FingerToOutput(ev.tfinger.x, ev.tfinger.y));
                 break;
             case SDL_FINGERUP:
                 if (s.finger == ev.tfinger.fingerId) {
@@ -199,7 +204,8 @@ void SdlPlatform::Render(const Scene& scene) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(s.renderer, &w, &h);
         s.lastFrame.resize(static_cast<size_t>(w) * h);
-        if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, s.lastFrame.data(), w * 4) == 0) {
+        if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, s.lastFrame.data(), w * 4) ==
+            0) {
             s.lastWidth = w;
             s.lastHeight = h;
         } else {
@@ -216,8 +222,8 @@ bool SdlPlatform::SaveScreenshot(const std::filesystem::path& file) {
         log::Error("no frame to write to {}", file.string());
         return false;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(s.lastFrame.data(), s.lastWidth, s.lastHeight, 32,
-                                                              s.lastWidth * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(s.lastFrame.data(), s.lastWidth, s.lastHeight,
+                                                              32, s.lastWidth * 4, SDL_PIXELFORMAT_RGBA32);
     const bool ok = surface && IMG_SavePNG(surface, file.string().c_str()) == 0;
     if (!ok) log::Error("cannot write the screenshot {} ({})", file.string(), SDL_GetError());
     SDL_FreeSurface(surface);
@@ -239,7 +245,8 @@ bool SdlPlatform::IsAllowedUrl(const std::string& url) {
     const size_t colon = url.find(':');
     if (colon == std::string::npos) return false;
     std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const bool web = (scheme == "http" || scheme == "https") && url.compare(colon, 3, "://") == 0;
     return web || scheme == "mailto";
 }

@@ -15,8 +15,8 @@ struct SdlOptions {
     int width = 540;  // window size in screen coordinates
     int height = 960;
     std::string title = "Quadrille";
-    bool sound = true;          // open the sound device
-    bool keepLastFrame = false; // read each frame back before showing it, for SaveScreenshot
+    bool sound = true;           // open the sound device
+    bool keepLastFrame = false;  // read each frame back before showing it, for SaveScreenshot
 };
 
 class SdlPlatform : public Platform {

@@ -39,7 +39,8 @@ void SdlRenderer::DrawQuad(SDL_Texture* texture, const Affine& m, const Rect& lo
         const SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
         SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(texture, c.a);
-        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
         return;
     }
     // Sheared (a non-uniform scale above a rotation): two textured triangles.
@@ -72,8 +73,12 @@ void SdlRenderer::DrawText(const DrawItem& item, AssetStore& assets) {
     if (!fill.texture) return;
     const float w = fill.width * unit, h = fill.height * unit;
     const Rect& r = item.local;
-    const float x = t.align == TextAlign::Left ? r.x : t.align == TextAlign::Right ? r.x + r.w - w : r.x + (r.w - w) / 2;
-    const float y = t.valign == TextVAlign::Bottom ? r.y : t.valign == TextVAlign::Top ? r.y + r.h - h : r.y + (r.h - h) / 2;
+    const float x = t.align == TextAlign::Left    ? r.x
+                    : t.align == TextAlign::Right ? r.x + r.w - w
+                                                  : r.x + (r.w - w) / 2;
+    const float y = t.valign == TextVAlign::Bottom ? r.y
+                    : t.valign == TextVAlign::Top  ? r.y + r.h - h
+                                                   : r.y + (r.h - h) / 2;
     if (outline > 0 && t.outlineColor.a > 0) {
         if (const auto edge = texts_.Get(assets, t, px, wrap, outline); edge.texture) {
             // The outline picture is wider by the outline on each side; centre it on the glyphs.
@@ -89,7 +94,8 @@ void SdlRenderer::DrawText(const DrawItem& item, AssetStore& assets) {
 void SdlRenderer::Draw(const Scene& scene, AssetStore& assets) {
     Color background = Color::Black();
     if (const Camera* main = scene.MainCamera(); main && main->clear) background = main->background;
-    SDL_SetRenderDrawColor(renderer_, Channel(background.r), Channel(background.g), Channel(background.b), 255);
+    SDL_SetRenderDrawColor(renderer_, Channel(background.r), Channel(background.g), Channel(background.b),
+                           255);
     SDL_RenderClear(renderer_);
 
     scene.CollectDrawList(items_);

@@ -25,8 +25,8 @@ public:
 
     // Draws the texture over the item rectangle `local` mapped by `toScreen` (local y up, screen y
     // down), tinted by `color`.
-    void DrawQuad(SDL_Texture* texture, const Affine& toScreen, const Rect& local, Color color, bool flipX = false,
-                  bool flipY = false);
+    void DrawQuad(SDL_Texture* texture, const Affine& toScreen, const Rect& local, Color color,
+                  bool flipX = false, bool flipY = false);
 
     SpriteTextures& sprites() { return sprites_; }
 

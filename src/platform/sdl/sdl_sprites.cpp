@@ -70,7 +70,8 @@ SDL_Texture* SpriteTextures::Load(const SpriteAsset& sprite, int bucket) {
     SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
     if (surface) SDL_FreeSurface(surface);
     if (!texture) {
-        log::Error("cannot decode picture \"{}\" ({}): {}", sprite.path, sprite.file.string(), SDL_GetError());
+        log::Error("cannot decode picture \"{}\" ({}): {}", sprite.path, sprite.file.string(),
+                   SDL_GetError());
         return nullptr;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);

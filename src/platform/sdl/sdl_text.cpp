@@ -15,7 +15,11 @@ std::vector<uint32_t> CodePoints(const std::string& s) {
     std::vector<uint32_t> out;
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
-        const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+        const int extra = b < 0x80           ? 0
+                          : (b >> 5) == 0x6  ? 1
+                          : (b >> 4) == 0xE  ? 2
+                          : (b >> 3) == 0x1E ? 3
+                                             : -1;
         uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
         bool ok = extra >= 0 && i + extra < s.size();
         for (int k = 1; ok && k <= extra; ++k) {
@@ -45,7 +49,8 @@ TTF_Font* TextPictures::OpenFont(const std::string& file, int px, int outline) {
     }
     TTF_Font* font = TTF_OpenFont(file.c_str(), px);
     if (!font) {
-        if (reported_.insert("open:" + file).second) log::Error("cannot open font {} ({})", file, TTF_GetError());
+        if (reported_.insert("open:" + file).second)
+            log::Error("cannot open font {} ({})", file, TTF_GetError());
         return nullptr;
     }
     TTF_SetFontOutline(font, outline);
@@ -59,7 +64,8 @@ const std::vector<std::string>& TextPictures::Chain(AssetStore& assets, const st
     std::vector<std::string> chain;
     auto add = [&](const std::string& path) {
         if (auto file = assets.Resolve(path, {".ttf", ".otf", ".ttc"})) {
-            if (std::find(chain.begin(), chain.end(), file->string()) == chain.end()) chain.push_back(file->string());
+            if (std::find(chain.begin(), chain.end(), file->string()) == chain.end())
+                chain.push_back(file->string());
         } else if (reported_.insert("missing:" + path).second) {
             log::Error("missing font asset \"{}\" (under {})", path, assets.root().string());
         }
@@ -102,8 +108,13 @@ std::optional<std::string> TextPictures::Choose(AssetStore& assets, const Text& 
     return best;
 }
 
-TextPictures::Picture TextPictures::Get(AssetStore& assets, const Text& text, int px, int wrapPx, int outlinePx) {
-    const PictureKey key{assets.root().string() + "|" + text.font, px, wrapPx, outlinePx, static_cast<int>(text.align),
+TextPictures::Picture TextPictures::Get(AssetStore& assets, const Text& text, int px, int wrapPx,
+                                        int outlinePx) {
+    const PictureKey key{assets.root().string() + "|" + text.font,
+                         px,
+                         wrapPx,
+                         outlinePx,
+                         static_cast<int>(text.align),
                          text.text};
     if (auto it = pictures_.find(key); it != pictures_.end()) {
         it->second.lastUsed = frame_;
@@ -113,11 +124,11 @@ TextPictures::Picture TextPictures::Get(AssetStore& assets, const Text& text, in
     if (!file) return {};
     TTF_Font* font = OpenFont(*file, px, outlinePx);
     if (!font) return {};
-    TTF_SetFontWrappedAlign(font, text.align == TextAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
+    TTF_SetFontWrappedAlign(font, text.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                   : text.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                    : TTF_WRAPPED_ALIGN_CENTER);
-    SDL_Surface* surface =
-        TTF_RenderUTF8_Blended_Wrapped(font, text.text.c_str(), SDL_Color{255, 255, 255, 255}, std::max(wrapPx, 0));
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.text.c_str(),
+                                                          SDL_Color{255, 255, 255, 255}, std::max(wrapPx, 0));
     Picture p;
     if (surface) {
         p.texture = SDL_CreateTextureFromSurface(renderer_, surface);

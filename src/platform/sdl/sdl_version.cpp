@@ -21,9 +21,10 @@ std::string SdlVersionText() {
     SDL_GetVersion(&v);
     int hbMajor = 0, hbMinor = 0, hbPatch = 0;
     TTF_GetHarfBuzzVersion(&hbMajor, &hbMinor, &hbPatch);
-    return "SDL " + Text(v) + ", SDL_image " + Text(*IMG_Linked_Version()) + ", SDL_ttf " + Text(*TTF_Linked_Version()) +
-           " (HarfBuzz " + std::to_string(hbMajor) + "." + std::to_string(hbMinor) + "." + std::to_string(hbPatch) +
-           "), SDL_mixer " + Text(*Mix_Linked_Version());
+    return "SDL " + Text(v) + ", SDL_image " + Text(*IMG_Linked_Version()) + ", SDL_ttf " +
+           Text(*TTF_Linked_Version()) + " (HarfBuzz " + std::to_string(hbMajor) + "." +
+           std::to_string(hbMinor) + "." + std::to_string(hbPatch) + "), SDL_mixer " +
+           Text(*Mix_Linked_Version());
 }
 
 }  // namespace qd

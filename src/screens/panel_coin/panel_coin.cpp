@@ -78,9 +78,7 @@ void Panel_Coin::OnBeforeShow(const UIWindowContextData* data) {
     ShowCoin();
 }
 
-void Panel_Coin::OnClickBgMask() {
-    Hide();
-}
+void Panel_Coin::OnClickBgMask() { Hide(); }
 
 void Panel_Coin::OnClickCollider(Node* button) {
     const std::string& name = button->name;

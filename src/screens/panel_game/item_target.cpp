@@ -33,7 +33,8 @@ void ItemTarget::ChangeSkin(int) {
     if (!board || !sp || !sp->sprite.get()) return;
     std::string_view path = sp->sprite.get()->path;
     const size_t slash = path.rfind('/');
-    if (const SpriteAsset* s = board->itemConfig.GetSprite(slash == std::string_view::npos ? path : path.substr(slash + 1)))
+    if (const SpriteAsset* s =
+            board->itemConfig.GetSprite(slash == std::string_view::npos ? path : path.substr(slash + 1)))
         sp->sprite.SetAsset(s);
 }
 

@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "context/iskin.h"
 #include "context/types.h"
 #include "engine/components.h"
-#include "context/iskin.h"
 
 namespace qd {
 

@@ -23,9 +23,7 @@ namespace qd {
 
 namespace {
 
-Player& Record() {
-    return PlayerDataMgr::Instance().UserData();
-}
+Player& Record() { return PlayerDataMgr::Instance().UserData(); }
 
 bool TutorialRunning() {
     TutorialMgr* t = TutorialMgr::InstanceNotAutoCreate();

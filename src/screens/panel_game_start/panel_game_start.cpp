@@ -44,14 +44,15 @@ void Panel_GameStart::OnAfterShow(const UIWindowContextData*) {
         Engine::Current().scheduler.After(1.0, [self, this] {
             if (!self) return;
             GameResponse::Instance().OnItemTargetScaleAction.Raise();
-            Engine::Current().tweens.Play(tween::Fade(node(), 0.0f, 0.2).SetEase(Ease::Linear).OnComplete([self, this] {
-                if (!self) return;
-                Hide();
-                ResetGoalsPos();
-                m_canvasGroup->alpha = 1;
-                if (Image* mask = BgAlphaObj()) mask->color.a = 0;
-                GameResponse::Instance().OnGameStartActionFinished.Raise();
-            }));
+            Engine::Current().tweens.Play(
+                tween::Fade(node(), 0.0f, 0.2).SetEase(Ease::Linear).OnComplete([self, this] {
+                    if (!self) return;
+                    Hide();
+                    ResetGoalsPos();
+                    m_canvasGroup->alpha = 1;
+                    if (Image* mask = BgAlphaObj()) mask->color.a = 0;
+                    GameResponse::Instance().OnGameStartActionFinished.Raise();
+                }));
         });
     };
     if (goalsRoot) {
@@ -63,7 +64,8 @@ void Panel_GameStart::OnAfterShow(const UIWindowContextData*) {
         log::Error("Panel_GameStart: the goals panel \"Goals\" is missing");
         e.scheduler.After(0.5, afterDrop);
     }
-    if (Node* mask = BgMaskObj()) e.tweens.Play(tween::Fade(mask, WindowProperty().bgMaskAlpha, 0.2).SetEase(Ease::Linear));
+    if (Node* mask = BgMaskObj())
+        e.tweens.Play(tween::Fade(mask, WindowProperty().bgMaskAlpha, 0.2).SetEase(Ease::Linear));
 }
 
 }  // namespace qd

@@ -7,7 +7,8 @@
 
 namespace qd {
 
-class Panel_GameStart : public SimpleWindow<Panel_GameStart, UIWindowType::Normal2, UIWindowBgMaskMode::Black> {
+class Panel_GameStart
+    : public SimpleWindow<Panel_GameStart, UIWindowType::Normal2, UIWindowBgMaskMode::Black> {
 public:
     static constexpr const char* kName = "Panel_GameStart";
     static constexpr const char* kResPath = "UIPrefabs/Panel_GameStart/Panel_GameStart";

@@ -5,7 +5,8 @@
 
 namespace qd {
 
-class Panel_LevelList : public SimpleWindow<Panel_LevelList, UIWindowType::Normal2, UIWindowBgMaskMode::None> {
+class Panel_LevelList
+    : public SimpleWindow<Panel_LevelList, UIWindowType::Normal2, UIWindowBgMaskMode::None> {
 public:
     static constexpr const char* kName = "Panel_LevelList";
     static constexpr const char* kResPath = "UIPrefabs/Panel_LevelList/Panel_LevelList";

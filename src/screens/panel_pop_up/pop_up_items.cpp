@@ -69,9 +69,7 @@ const GoldDataDefine* GoldData() {
     return t ? &t->GetGoldData() : nullptr;
 }
 
-std::string LevelText() {
-    return std::to_string(PlayerDataMgr::Instance().UserData().levelID);
-}
+std::string LevelText() { return std::to_string(PlayerDataMgr::Instance().UserData().levelID); }
 
 // " 12", the level label's tail; appended, not concatenated, to keep GCC 12's false -Wrestrict
 // alarm at -O3 quiet.
@@ -96,16 +94,11 @@ std::string CountText(int count) {
 
 std::string_view CommonTipTypeName(CommonTipType t) {
     switch (t) {
-        case CommonTipType::JustTip:
-            return "JustTip";
-        case CommonTipType::OutOfMoveTip:
-            return "OutOfMoveTip";
-        case CommonTipType::FailTip:
-            return "FailTip";
-        case CommonTipType::SuccessTip:
-            return "SuccessTip";
-        case CommonTipType::None:
-            break;
+        case CommonTipType::JustTip: return "JustTip";
+        case CommonTipType::OutOfMoveTip: return "OutOfMoveTip";
+        case CommonTipType::FailTip: return "FailTip";
+        case CommonTipType::SuccessTip: return "SuccessTip";
+        case CommonTipType::None: break;
     }
     return "None";
 }
@@ -136,13 +129,9 @@ void SlideInItem::SlideIn(Node* self) {
 
 // ---- the plain tip
 
-void JustTipItem::Load(const nlohmann::json& f) {
-    ReadTipType(f, m_commonTipType);
-}
+void JustTipItem::Load(const nlohmann::json& f) { ReadTipType(f, m_commonTipType); }
 
-void JustTipItem::Setup() {
-    content = Child<LocalizationText>(node(), "Plate/Content", "JustTipItem");
-}
+void JustTipItem::Setup() { content = Child<LocalizationText>(node(), "Plate/Content", "JustTipItem"); }
 
 void JustTipItem::OnBeforShow(const UIWindowContextData* showData) {
     if (showData && content)
@@ -156,9 +145,7 @@ void JustTipItem::OnClickCollider(Node* go) {
 
 // ---- out of moves
 
-void OutOfMoveTipItem::Load(const nlohmann::json& f) {
-    ReadTipType(f, type);
-}
+void OutOfMoveTipItem::Load(const nlohmann::json& f) { ReadTipType(f, type); }
 
 void OutOfMoveTipItem::Setup() {
     m_coinText = Child<Text>(node(), "Plate/ContinueBtnCoin/Text", "OutOfMoveTipItem");
@@ -288,9 +275,7 @@ void SuccessTipItem::OnNext() {
 
 // ---- failure
 
-void FailTipItem::Load(const nlohmann::json& f) {
-    ReadTipType(f, type);
-}
+void FailTipItem::Load(const nlohmann::json& f) { ReadTipType(f, type); }
 
 void FailTipItem::Setup() {
     const char* me = "FailTipItem";

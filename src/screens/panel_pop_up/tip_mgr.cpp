@@ -22,9 +22,7 @@ void GameOverTipMgr::ShowTip(CommonTipType tipType, UIWindowContextData* data) {
     ui.ShowWindow<Panel_GameOverPopUp>(&bag);
 }
 
-void GameOverTipMgr::Hide() {
-    UIManager::Instance().HideWindow<Panel_GameOverPopUp>();
-}
+void GameOverTipMgr::Hide() { UIManager::Instance().HideWindow<Panel_GameOverPopUp>(); }
 
 UIWindowContextData& TipMgr::customData() {
     static UIWindowContextData bag;
@@ -37,8 +35,6 @@ void TipMgr::ShowTip(CommonTipType tipType, UIWindowContextData* data) {
     UIManager::Instance().ShowWindow<Panel_PopUp>(&bag);
 }
 
-void TipMgr::Hide() {
-    UIManager::Instance().HideWindow<Panel_PopUp>();
-}
+void TipMgr::Hide() { UIManager::Instance().HideWindow<Panel_PopUp>(); }
 
 }  // namespace qd

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "context/context.h"
-#include "engine/node.h"
 #include "context/iskin.h"
+#include "engine/node.h"
 
 namespace qd {
 

@@ -11,9 +11,7 @@ namespace {
 constexpr int kSortingOrder = 9000;
 constexpr float kBandHeight = 230;
 
-Node* Find() {
-    return Engine::Current().scene.root().Find(SaveFailedNotice::kNodeName);
-}
+Node* Find() { return Engine::Current().scene.root().Find(SaveFailedNotice::kNodeName); }
 
 Node* Make() {
     Node* canvas = Engine::Current().scene.CreateNode(SaveFailedNotice::kNodeName);
