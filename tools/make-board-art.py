@@ -258,12 +258,35 @@ def hammer():
             '</g>')
 
 
+def skin_preview(skin):
+    # A corner of the skin's board for the skin window's cards.
+    filled = {(0, 0), (0, 1), (1, 1), (1, 2), (2, 0), (2, 1), (2, 2)}
+    if skin == 0:
+        body = ('<rect x="4" y="8" width="192" height="192" rx="24" fill="#070c1f" opacity="0.35"/>'
+                '<rect x="4" y="4" width="192" height="192" rx="24" fill="#151e44"/>'
+                '<rect x="8" y="8" width="184" height="184" rx="20" fill="none" stroke="#7fd6ff" stroke-opacity="0.75" stroke-width="2"/>')
+        empty = '<rect x="0" y="0" width="100" height="100" rx="12" fill="#1b2754" stroke="#3e57a6" stroke-opacity="0.7" stroke-width="3"/>'
+    else:
+        body = ('<rect x="4" y="8" width="192" height="192" rx="24" fill="#2a1507" opacity="0.45"/>'
+                '<rect x="4" y="4" width="192" height="192" rx="24" fill="#7a4a2a"/>'
+                '<rect x="10" y="10" width="180" height="180" rx="16" fill="#ecd3a4"/>')
+        empty = '<rect x="0" y="0" width="100" height="100" rx="10" fill="#f1dcb2" stroke="#a8794a" stroke-opacity="0.55" stroke-width="3"/>'
+    for r in range(3):
+        for c in range(3):
+            cell = empty
+            if (r, c) in filled:
+                cell = tile(skin, TILES[skin]["Normal"], f"p{r}{c}") + (star() if (r, c) == (1, 1) else "")
+            body += f'<g transform="translate({16 + 58 * c} {16 + 58 * r}) scale(0.52)">{cell}</g>'
+    write(f"UI/SkinPreview{skin}", body, 200, 200)
+
+
 def main():
     for skin in TILES:
         for name, body in items(skin).items():
             write(f"Items/Skin{skin}/{name}", body)
         for size in (8, 9, 10):
             board(size, skin)
+        skin_preview(skin)
     # The landing shade, read on the navy and on the maple board: a dark veil with a white rim.
     write("Board/CellPreview",
           '<rect x="4" y="4" width="92" height="92" rx="14" fill="#0b1230" opacity="0.32"/>'
@@ -278,7 +301,8 @@ def main():
           '</radialGradient></defs><circle cx="50" cy="50" r="50" fill="url(#s)"/>')
     write("Effects/Twinkle", f'<polygon points="{star_path(50, 50, 48, 9, 4, -90)}" fill="#ffffff"/>'
           '<circle cx="50" cy="50" r="12" fill="#ffffff"/>')
-    write("Effects/Shard", '<polygon points="46,4 74,30 62,96 28,70 22,30" fill="#ffffff" opacity="0.9"/>'
+    # Shards keep a blue-grey edge so they show on the light maple board too.
+    write("Effects/Shard", '<polygon points="46,4 74,30 62,96 28,70 22,30" fill="#e6f2fa" stroke="#4f7f9f" stroke-width="6" stroke-linejoin="round"/>'
           '<polygon points="46,4 74,30 50,52 22,30" fill="#ffffff"/>')
     write("Effects/Confetti", '<rect x="30" y="12" width="40" height="76" rx="6" fill="#ffffff"/>'
           '<rect x="30" y="12" width="40" height="20" rx="6" fill="#000000" opacity="0.15"/>')
