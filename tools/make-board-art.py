@@ -2,8 +2,9 @@
 """Writes the board art of both skins as SVG: items, board backgrounds, the placement shade, the
 wooden backdrop of skin 1, the hammer, the coin and the particle sprites.
 
-Run from the project root: tools/make-board-art.py. The files are committed; edit this script
-and rerun it rather than editing them by hand.
+Run from the project root: tools/make-board-art.py [--out DIR] (default: assets/Sprites). The
+files are committed; edit this script and rerun it rather than editing them by hand (a test
+fails when they are stale).
 
 Skin 0, "night": glossy neon tiles on the navy board of the window art.
 Skin 1, "wood": painted wooden tiles on a light maple board over a walnut table.
@@ -13,10 +14,13 @@ colour block; ice shows a double rim when whole and cracks when one layer is lef
 reads in greyscale. The renderer is nanosvg: no text, filters, masks, CSS or <use>; gradients are
 declared before use with their ends in percent.
 """
+import argparse
 import math
 import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "Sprites")
+# Every file this script writes, relative to ROOT without ".svg".
+WRITTEN = []
 
 # Tile colours per skin: (light top, dark bottom, rim light, edge dark).
 TILES = {
@@ -40,6 +44,7 @@ TILES = {
 
 
 def write(rel, body, w=100, h=100):
+    WRITTEN.append(rel)
     path = os.path.join(ROOT, rel + ".svg")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -281,6 +286,10 @@ def skin_preview(skin):
 
 
 def main():
+    global ROOT
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--out", default=ROOT, help="sprite folder to write into")
+    ROOT = parser.parse_args().out
     for skin in TILES:
         for name, body in items(skin).items():
             write(f"Items/Skin{skin}/{name}", body)
