@@ -188,7 +188,7 @@ def board(size, skin):
                 f'<rect x="6" y="6" width="{w - 12}" height="{w - 12}" rx="31" fill="none" stroke="#4fb8ff" stroke-opacity="0.18" stroke-width="10"/>'
                 f'<rect x="8" y="8" width="{w - 16}" height="{w - 16}" rx="29" fill="none" stroke="#7fd6ff" stroke-opacity="0.75" stroke-width="3"/>')
     else:
-        body = (f'<defs>{grad("frame", "#8a5632", "#5a341b")}{grad("tray", "#f3ddb0", "#e2c08a")}</defs>'
+        body = (f'<defs>{grad("frame", "#8a5632", "#5a341b")}{grad("tray", "#d8b177", "#c49a5e")}</defs>'
                 f'<rect x="0" y="6" width="{w}" height="{w - 6}" rx="36" fill="#2a1507" opacity="0.45"/>'
                 f'<rect x="0" y="0" width="{w}" height="{w - 6}" rx="36" fill="url(#frame)"/>'
                 f'<rect x="4" y="4" width="{w - 8}" height="{w - 14}" rx="32" fill="none" stroke="#c08552" stroke-opacity="0.6" stroke-width="3"/>'
