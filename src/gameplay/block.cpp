@@ -50,7 +50,12 @@ void BlockBehav::SetDisableShow(bool active) {
 }
 
 void BlockBehav::SetBlack() {
-    if (sp) sp->color = Color::Black();
+    // A cleared tile flashes bright while it shrinks: an opaque black tint read as a hole in the
+    // board, on the navy board as on the maple one.
+    if (!sp) return;
+    if (const SpriteAsset* flash = Engine::Current().assets.Sprite(kClearFlashSprite))
+        sp->sprite.SetAsset(flash);
+    sp->color = Color::White();
 }
 
 void BlockBehav::ShowPreview(bool enable) {

@@ -62,7 +62,9 @@ public:
     void SetHighLit(bool active);
     // Dimmed (alpha 0.5) or not (alpha 1).
     void SetDisableShow(bool active);
+    // The clear: the tile turns into the bright flash picture (opaque, untinted) before it shrinks.
     void SetBlack();
+    static constexpr const char* kClearFlashSprite = "Sprites/Effects/ClearFlash";
     void ShowPreview(bool enable);
     // Shows the number on the countdown text, which stays visible from then on.
     void SetNumber(int number);

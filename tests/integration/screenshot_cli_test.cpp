@@ -61,10 +61,11 @@ TEST(Screenshot, TheGameShowsTheBoardAfterStartUp) {
     // A first start uses the second skin. The 9 x 9 grid's centre is 1 unit (50 px) above the
     // middle; cells are 50 px at a pitch of 55 px, the 3 x 3 squares shaded alternately. The
     // start screen lies over the middle of the board, so the cells looked at are at its sides.
-    EXPECT_EQ(shot.Hex(50, 210), "#52392a") << "the top left cell";
-    EXPECT_EQ(shot.Hex(50, 375), "#634634") << "the first cell of the next square down";
-    EXPECT_EQ(shot.Hex(490, 650), "#52392a") << "the bottom right cell";
-    EXPECT_EQ(shot.Hex(77, 210), "#3b2a1f") << "the gap between two cells";
+    // Light maple cells, a darker maple square, and a groove of the tray between cells.
+    EXPECT_EQ(shot.Hex(50, 210), "#f1dcb2") << "the top left cell";
+    EXPECT_EQ(shot.Hex(50, 375), "#e4c48e") << "the first cell of the next square down";
+    EXPECT_EQ(shot.Hex(490, 650), "#f1dcb2") << "the bottom right cell";
+    EXPECT_EQ(shot.Hex(77, 210), "#d6af75") << "the gap between two cells";
 }
 
 TEST(Screenshot, AKnownSceneFromAnotherAssetFolder) {
