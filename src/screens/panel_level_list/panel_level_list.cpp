@@ -4,6 +4,7 @@
 
 #include "context/game_response.h"
 #include "data/player_data_mgr.h"
+#include "engine/components.h"
 #include "engine/log.h"
 #include "framework/ui/ui_manager.h"
 #include "screens/panel_level_list/level_scroll_view.h"
@@ -50,6 +51,12 @@ void Panel_LevelList::OnClickCollider(Node* button) {
         if (m_LevelScrollView->currentPageIndex < m_LevelScrollView->mTotalPageCount - 1)
             m_LevelScrollView->OnDotClicked(m_LevelScrollView->currentPageIndex + 1);
     }
+}
+
+void Panel_LevelList::OnAndroidBackDown() {
+    Node* back = node()->Find("BackBtn");
+    Button* b = back ? back->GetComponent<Button>() : nullptr;
+    if (b && back->ActiveInHierarchy() && b->IsInteractable()) b->Click();
 }
 
 void Panel_LevelList::OnPageChange(int page) {

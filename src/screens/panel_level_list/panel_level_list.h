@@ -18,6 +18,8 @@ public:
     void OnInit() override;
     void OnShow(const UIWindowContextData* data) override;
     void OnClickCollider(Node* button) override;
+    // The back key leaves as "BackBtn" does.
+    void OnAndroidBackDown() override;
 
     LevelScrollView* m_LevelScrollView = nullptr;
     DotScrollview* m_DotScrollview = nullptr;
