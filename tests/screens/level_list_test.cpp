@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "data/player_data_mgr.h"
@@ -194,7 +195,12 @@ TEST_F(LevelListTest, ATappedLevelStartsOnceAndTheRedrawnPageTakesTapsAgain) {
     EXPECT_FALSE(ui().IsWindowShown<Panel_LevelList>());
     game.Wait(3);
     EXPECT_EQ(record().levelID, 3);
-    EXPECT_EQ(AnalyticsLog::Instance().Names(), (std::vector<std::string>{"s_game_start"}));
+    ASSERT_EQ(AnalyticsLog::Instance().Names(), (std::vector<std::string>{"s_game_start"}));
+    const auto& params = AnalyticsLog::Instance().events().front().params;
+    std::map<std::string, std::string> texts;
+    for (const auto& [k, v] : params)
+        if (std::holds_alternative<std::string>(v)) texts[k] = std::get<std::string>(v);
+    EXPECT_EQ(texts, (std::map<std::string, std::string>{{"s_stage", "3"}, {"s_position", "list"}}));
     EXPECT_EQ(b->interactable, false);
 
     ui().ShowWindow<Panel_LevelList>();
