@@ -10,6 +10,9 @@
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/pointer_driver.h"
+#include "screens/panel_level_list/level_item.h"
+#include "screens/panel_level_list/level_scroll_view.h"
+#include "screens/panel_level_list/panel_level_list.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "services/analytics_log.h"
 
@@ -92,6 +95,34 @@ DumpJson Tallies(const OrderedMap<ItemType, int>& tallies) {
     for (auto& [type, count] : tallies) out[std::string(ItemTypeName(type))] = count;
     return out;
 }
+// The level list's current page, its buttons and the page dots; null while the list is hidden.
+DumpJson LevelList() {
+    UIManager* ui = UIManager::InstanceNotAutoCreate();
+    if (!ui || !ui->IsWindowShown<Panel_LevelList>()) return nullptr;
+    const auto* window = ui->GetWindow<Panel_LevelList>();
+    const LevelScrollView* view = window ? window->m_LevelScrollView : nullptr;
+    if (!view) return nullptr;
+    DumpJson out = DumpJson::object();
+    out["page"] = view->currentPageIndex;
+    out["pages"] = view->mTotalPageCount;
+    DumpJson buttons = DumpJson::array();
+    if (const LevelItemList* page = view->ShownPage(view->currentPageIndex))
+        for (const LevelItem* b : page->m_levelItems) {
+            DumpJson e = DumpJson::object();
+            e["text"] = b->LevelText ? DumpJson(b->LevelText->text) : DumpJson(nullptr);
+            e["shown"] = b->node()->activeSelf();
+            e["interactable"] = b->itemBtn && b->itemBtn->interactable;
+            e["locked"] = b->DisableImg && b->DisableImg->activeSelf();
+            e["marker"] = b->NowFlag && b->NowFlag->activeSelf();
+            buttons.push_back(std::move(e));
+        }
+    out["buttons"] = std::move(buttons);
+    DumpJson dots = DumpJson::array();
+    if (const DotScrollview* strip = window->m_DotScrollview)
+        for (int i = 0; i < strip->mTotalPageCount; ++i) dots.push_back(DotStateName(strip->DotState(i)));
+    out["dots"] = std::move(dots);
+    return out;
+}
 
 }  // namespace
 
@@ -104,6 +135,7 @@ DumpJson StateDump::Take() const {
     DumpJson d = DumpJson::object();
     d["windows"] = Windows();
     d["popUp"] = PopUp();
+    d["levelList"] = LevelList();
     d["board"] = BoardRows(board);
     d["bombs"] = Bombs(levels);
     DumpJson tray = DumpJson::array();

@@ -1,15 +1,33 @@
-// The LevelList window. Its screen behaviour arrives with the screens; until then it shows its layout.
+// The level chooser: pages of twelve level buttons that the player swipes or steps through with
+// the arrows, the page dots below, and the way back to the start screen.
 #pragma once
 
 #include "screens/simple_window.h"
 
 namespace qd {
 
+class LevelScrollView;
+class DotScrollview;
+
 class Panel_LevelList
     : public SimpleWindow<Panel_LevelList, UIWindowType::Normal2, UIWindowBgMaskMode::None> {
 public:
     static constexpr const char* kName = "Panel_LevelList";
     static constexpr const char* kResPath = "UIPrefabs/Panel_LevelList/Panel_LevelList";
+
+    void OnInit() override;
+    void OnShow(const UIWindowContextData* data) override;
+    void OnClickCollider(Node* button) override;
+    // The back key leaves as "BackBtn" does.
+    void OnAndroidBackDown() override;
+
+    LevelScrollView* m_LevelScrollView = nullptr;
+    DotScrollview* m_DotScrollview = nullptr;
+    Node* m_LeftBtn = nullptr;
+    Node* m_RightBtn = nullptr;
+
+private:
+    void OnPageChange(int page);
 };
 
 }  // namespace qd
