@@ -8,6 +8,7 @@
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/layout.h"
+#include "engine/log.h"
 #include "engine/prefab.h"
 #include "engine/scene.h"
 
@@ -48,6 +49,20 @@ void SpriteRenderer::Load(const nlohmann::json& f) {
     Read(f, "pivot", pivot);
     Read(f, "flipX", flipX);
     Read(f, "flipY", flipY);
+    if (auto it = f.find("sortingLayer"); it != f.end()) {
+        if (*it == "Effects")
+            sortingLayer = SortingLayer::Effects;
+        else if (*it == "Default")
+            sortingLayer = SortingLayer::Default;
+        else
+            log::Error("SpriteRenderer: \"sortingLayer\" is \"Default\" or \"Effects\", not {}", it->dump());
+    }
+}
+
+void SetSortingLayer(Node& root, SortingLayer layer) {
+    for (auto& c : root.components())
+        if (auto* s = dynamic_cast<SpriteRenderer*>(c.get())) s->sortingLayer = layer;
+    for (auto& child : root.children()) SetSortingLayer(*child, layer);
 }
 
 Vec2 SpriteRenderer::DrawSize() const {

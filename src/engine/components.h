@@ -35,7 +35,13 @@ private:
     mutable bool resolved_ = false;
 };
 
-// A picture in the world, drawn through the main camera; higher sortingOrder is drawn above.
+// Where a world picture is drawn, both through the main camera: Default under the interface (the
+// board, its pieces and its effects), Effects over every window (what flies to a counter on a
+// window: reward coins, collected items), like the scene's second effects camera.
+enum class SortingLayer { Default, Effects };
+
+// A picture in the world, drawn through the main camera; within its sorting layer a higher
+// sortingOrder is drawn above.
 class SpriteRenderer : public ComponentOf<SpriteRenderer> {
 public:
     const char* TypeName() const override { return "SpriteRenderer"; }
@@ -43,6 +49,7 @@ public:
 
     SpriteRef sprite;
     Color color;
+    SortingLayer sortingLayer = SortingLayer::Default;  // "sortingLayer": "Effects" in a prefab
     int sortingOrder = 0;
     Vec2 size{0, 0};  // world units; (0, 0) means the picture's natural size at 100 px per unit
     Vec2 pivot{0.5f, 0.5f};
@@ -51,6 +58,9 @@ public:
     // The drawn size in local units.
     Vec2 DrawSize() const;
 };
+
+// Moves every sprite of a tree (its root included, inactive nodes too) to a sorting layer.
+void SetSortingLayer(Node& root, SortingLayer layer);
 
 enum class TextAlign { Left, Center, Right };
 enum class TextVAlign { Top, Middle, Bottom };

@@ -364,13 +364,14 @@ Vec2 Scene::ScreenToLocal(const Node& n, Vec2 screenPoint) const {
 
 void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
     out.clear();
+    struct World {
+        DrawItem item;
+        int order;
+        SortingLayer layer = SortingLayer::Default;
+    };
+    std::vector<World> world;
     if (const Camera* main = MainCamera()) {
         const Affine view = main->WorldToScreenMatrix();
-        struct World {
-            DrawItem item;
-            int order;
-        };
-        std::vector<World> world;
         std::function<void(const Node&)> walk = [&](const Node& n) {
             if (!n.activeSelf() || n.GetComponent<Canvas>()) return;
             for (auto& c : n.components()) {
@@ -388,7 +389,7 @@ void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
                     d.flipX = s->flipX;
                     d.flipY = s->flipY;
                     d.node = &n;
-                    world.push_back({d, s->sortingOrder});
+                    world.push_back({d, s->sortingOrder, s->sortingLayer});
                 } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
                     const Affine base = view * n.WorldMatrix();
                     for (auto& p : ps->Particles()) {
@@ -419,10 +420,19 @@ void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
             for (auto& ch : n.children()) walk(*ch);
         };
         walk(*root_);
-        std::stable_sort(world.begin(), world.end(),
-                         [](const World& a, const World& b) { return a.order < b.order; });
-        for (auto& w : world) out.push_back(w.item);
+        std::stable_sort(world.begin(), world.end(), [](const World& a, const World& b) {
+            return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
+        });
     }
+    // The default layer, then the interface, then the effects layer over it.
+    auto firstEffect = std::find_if(world.begin(), world.end(),
+                                    [](const World& w) { return w.layer == SortingLayer::Effects; });
+    for (auto it = world.begin(); it != firstEffect; ++it) out.push_back(it->item);
+    CollectInterfaceDrawList(out);
+    for (auto it = firstEffect; it != world.end(); ++it) out.push_back(it->item);
+}
+
+void Scene::CollectInterfaceDrawList(std::vector<DrawItem>& out) const {
     const Camera* ui = CanvasCamera(*this);
     if (!ui) return;
     const Affine view = ui->WorldToScreenMatrix();

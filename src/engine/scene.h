@@ -101,11 +101,13 @@ public:
     // The root canvas's rectangle size in canvas units.
     Vec2 RootCanvasSize(const Canvas& rootCanvas) const;
 
-    // ---- drawing: world sprites and texts by sortingOrder through the main camera, then the
-    // canvases by sorting order through the interface camera.
+    // ---- drawing: world sprites and texts of the default sorting layer by sortingOrder through
+    // the main camera, then the canvases by sorting order through the interface camera, then the
+    // world sprites of the effects layer by sortingOrder, over every window.
     void CollectDrawList(std::vector<DrawItem>& out) const;
 
 private:
+    void CollectInterfaceDrawList(std::vector<DrawItem>& out) const;
     struct CanvasEntry {
         const Canvas* canvas;
         int order;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/particles.h"
 #include "framework/resources/obj_pool.h"
@@ -27,6 +28,8 @@ Task FlyCoins(std::string pool, int coinNumber, Vec3 start, Vec3 endUI, std::fun
               std::function<void()> onComplete) {
     for (int i = 0; i < coinNumber; ++i) {
         if (Node* coin = PoolHelper::Pop(pool)) {
+            // Its way ends on a window's counter, so it flies over the windows.
+            SetSortingLayer(*coin, SortingLayer::Effects);
             coin->SetPosition(start);
             EffFlyMgr::MoveCoinToTargetPos(coin, endUI, onUpdate);
         }
@@ -59,11 +62,7 @@ void EffFlyMgr::OnMoveToTargetPos(const std::string& PoolPrefabName, int coinNum
 
 void EffFlyMgr::MoveCoinToTargetPos(Node* moveTrans, Vec3 endWorldCoinPos, std::function<void()> onUpdate) {
     Engine& e = Engine::Current();
-    Vec3 target = endWorldCoinPos;
-    UIManager* ui = UIManager::InstanceNotAutoCreate();
-    Camera* uiCam = ui ? ui->uiCamera() : nullptr;
-    if (Camera* main = e.scene.MainCamera(); main && uiCam)
-        target = main->ScreenToWorld(uiCam->WorldToScreen(endWorldCoinPos));
+    Vec3 target = InterfaceToWorld(endWorldCoinPos);
     target.z = moveTrans->position().z;
     NodeRef ref(moveTrans);
     e.tweens.Play(tween::Move(moveTrans, target, 1.0).SetEase(Ease::InBack).OnComplete([ref, onUpdate] {
@@ -76,6 +75,14 @@ void EffFlyMgr::MoveCoinToTargetPos(Node* moveTrans, Vec3 endWorldCoinPos, std::
         });
         Engine::Current().tweens.Play(std::move(pulse));
     }));
+}
+
+Vec3 EffFlyMgr::InterfaceToWorld(Vec3 uiWorld) {
+    UIManager* ui = UIManager::InstanceNotAutoCreate();
+    const Camera* uiCam = ui ? ui->uiCamera() : nullptr;
+    const Camera* main = Engine::Current().scene.MainCamera();
+    if (!uiCam || !main) return uiWorld;
+    return main->ScreenToWorld(uiCam->WorldToScreen(uiWorld));
 }
 
 }  // namespace qd

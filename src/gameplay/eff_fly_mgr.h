@@ -25,12 +25,16 @@ struct EffFlyMgr {
     static void Init();
     // Shows one effect at a world position for `duration` seconds of game time.
     static void PlayEff(const std::string& poolEffName, Vec3 worldPos, float duration);
-    // Flies coinNumber pooled coins from a world point to an interface element's world point; onUpdate
-    // per landed coin, onComplete 0.1 * n + 1.5 s after the start. Nothing at all for n <= 0.
+    // Flies coinNumber pooled coins from a world point to an interface element's world point, over
+    // the windows (the effects sorting layer); onUpdate per landed coin, onComplete 0.1 * n + 1.5 s
+    // after the start. Nothing at all for n <= 0.
     static void OnMoveToTargetPos(const std::string& PoolPrefabName, int coinNumber, Vec3 startWorldCoinPos,
                                   Vec3 endUIWorldCoinPos, std::function<void()> onUpdate,
                                   std::function<void()> onComplete);
     static void MoveCoinToTargetPos(Node* moveTrans, Vec3 endWorldCoinPos, std::function<void()> onUpdate);
+    // The main camera's world point under a point of the interface's world, through the screen; the
+    // point itself while either camera is missing.
+    static Vec3 InterfaceToWorld(Vec3 uiWorld);
 };
 
 }  // namespace qd

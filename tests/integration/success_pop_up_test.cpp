@@ -1,7 +1,8 @@
-// A level won and left through the success pop-up in an offscreen SDL window, by mouse events
-// through the platform's event queue: the piece is dragged onto the board, the pop-up slides in,
-// and a click on "NextBtn" books the reward and, once the coins have landed, starts the next
-// level. The pop-up's picture is kept as "success_pop_up.png" in the test's working folder.
+// A level played from the start screen to the next level in an offscreen SDL window, by mouse
+// events through the platform's event queue only: a click on the start screen's "LevelBtn", the
+// five pieces of level 1 dragged onto the board, the success pop-up sliding in, and a click on its
+// "NextBtn" that books the reward and, once the coins have landed, starts level 2. The pop-up's
+// picture is kept as "success_pop_up.png" in the test's working folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,7 +54,32 @@ Vec2 ButtonCentre(Node* button) {
     return cam->WorldToScreen(button->TransformPoint(Vec3(button->rect()->LocalRect().Center(), 0)));
 }
 
-TEST(SuccessPopUp, AWonLevelMovesOnThroughNextBtnClickedWithTheMouse) {
+void Click(GameLoop& loop, Vec2 at) {
+    PushMouse(SDL_MOUSEMOTION, at);
+    loop.Frame();
+    PushMouse(SDL_MOUSEBUTTONDOWN, at);
+    loop.Frame();
+    PushMouse(SDL_MOUSEBUTTONUP, at);
+    loop.Frame();
+}
+
+// Drags the tray piece of `slot` so that its bottom-left map cell lands on board cell (row, col).
+void DragPiece(GameLoop& loop, int slot, int row, int col) {
+    Vec2 from;
+    ASSERT_TRUE(PointerDriver::PiecePressPoint(slot, &from)) << "no piece in slot " << slot;
+    const Vec2 to = PointerDriver::DropPoint(*PointerDriver::TrayShape(slot), row, col);
+    PushMouse(SDL_MOUSEBUTTONDOWN, from);
+    loop.Frame();
+    for (int i = 1; i <= 10; ++i) {
+        PushMouse(SDL_MOUSEMOTION, from + (to - from) * (static_cast<float>(i) / 10));
+        loop.Frame();
+    }
+    PushMouse(SDL_MOUSEBUTTONUP, to);
+    loop.Frame();
+    for (int i = 0; i < 30; ++i) loop.Frame();  // the piece settles, a full line clears
+}
+
+TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     testing::UseOffscreenDrivers();
     auto platform = SdlPlatform::Create(SdlOptions{.sound = false, .keepLastFrame = true});
     ASSERT_NE(platform, nullptr) << "no offscreen window";
@@ -66,25 +92,24 @@ TEST(SuccessPopUp, AWonLevelMovesOnThroughNextBtnClickedWithTheMouse) {
     auto* start = scene->Find("GameStart")->GetComponent<GameStart>();
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return start->Finished(); }));
     Board* board = Board::instance();
+    // Level 1's three stars lie in rows 4 and 6: two bars of four fill row 4; a pair, a bar of
+    // three and a pair fill row 6.
     board->debug = true;
-    board->debugShapeIDs = {1, 1, 1, 1, 1, 1};
+    board->debugShapeIDs = {6, 6, 2, 4, 2, 8};
     UIManager& ui = UIManager::Instance();
-    // Four magnets; a single block at (5, 5) links the last pair.
-    GameManager::Instance().StartLevel(3);
-    ui.HideWindow<Panel_Start>();
+    auto* home = ui.GetWindow<Panel_Start>();
+    ASSERT_TRUE(home && ui.IsWindowShown<Panel_Start>());
+    Click(loop, ButtonCentre(home->node()->Find("LevelBtn")));
+    EXPECT_FALSE(ui.IsWindowShown<Panel_Start>());
+    EXPECT_EQ(board->currentLevelID, 1);
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameStart>(); }));
 
-    Vec2 from;
-    ASSERT_TRUE(PointerDriver::PiecePressPoint(0, &from));
-    const Vec2 to = PointerDriver::DropPoint(*PointerDriver::TrayShape(0), 5, 5);
-    PushMouse(SDL_MOUSEBUTTONDOWN, from);
-    loop.Frame();
-    for (int i = 1; i <= 10; ++i) {
-        PushMouse(SDL_MOUSEMOTION, from + (to - from) * (static_cast<float>(i) / 10));
-        loop.Frame();
-    }
-    PushMouse(SDL_MOUSEBUTTONUP, to);
-    loop.Frame();
+    DragPiece(loop, 0, 4, 0);
+    DragPiece(loop, 1, 4, 5);
+    DragPiece(loop, 2, 6, 0);
+    DragPiece(loop, 0, 6, 3);
+    DragPiece(loop, 1, 6, 7);
+    EXPECT_TRUE(board->GameFinished());
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return ui.IsWindowShown<Panel_GameOverPopUp>(); }));
     auto* window = ui.GetWindow<Panel_GameOverPopUp>();
     EXPECT_EQ(window->currentTipType, CommonTipType::SuccessTip);
@@ -107,15 +132,12 @@ TEST(SuccessPopUp, AWonLevelMovesOnThroughNextBtnClickedWithTheMouse) {
     EXPECT_GT(px.g, px.b + 40) << shot.Hex(static_cast<int>(at.x) - 80, static_cast<int>(at.y));
 
     const int coins = PlayerDataMgr::Instance().UserData().coin;
-    PushMouse(SDL_MOUSEBUTTONDOWN, at);
-    loop.Frame();
-    PushMouse(SDL_MOUSEBUTTONUP, at);
-    loop.Frame();
+    Click(loop, at);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
-    EXPECT_EQ(board->currentLevelID, 3);
+    EXPECT_EQ(board->currentLevelID, 1);
     EXPECT_FALSE(next->GetComponent<Button>()->interactable);
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameOverPopUp>(); }));
-    EXPECT_EQ(board->currentLevelID, 4);
+    EXPECT_EQ(board->currentLevelID, 2);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
 }
 

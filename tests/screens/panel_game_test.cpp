@@ -7,8 +7,11 @@
 #include "context/game_response.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "framework/ui/ui_manager.h"
+#include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
+#include "screens/panel_coin/panel_coin.h"
 #include "screens/panel_game_start/panel_game_start.h"
 #include "support/game_harness.h"
 
@@ -113,9 +116,24 @@ TEST(ItemFlight, AnItemFliesToItsSlotAndGoesWhileOneWithoutASlotGoesAtOnce) {
 
     NodeRef star(e.scene.CreateNode("star"));
     star->SetPosition({0, -3, 0});
+    star->AddComponent<SpriteRenderer>()->sprite.SetAsset(game.board().itemConfig.GetSprite(ItemType::Star));
     events.OnMoveItemToTargetPos.Raise(ItemType::Star, star.get());
     game.Wait(0.5);
     ASSERT_TRUE(star) << "still flying";
+    // on its way into the top bar it is drawn over the window, not under it
+    std::vector<DrawItem> list;
+    e.scene.CollectDrawList(list);
+    auto drawnAt = [&list](auto pred) {
+        size_t at = list.size();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (pred(list[i].node)) at = i;
+        return at;
+    };
+    const size_t starAt = drawnAt([&](const Node* n) { return n == star.get(); });
+    const size_t windowAt = drawnAt([&](const Node* n) { return n->IsChildOf(panel->node()); });
+    ASSERT_LT(starAt, list.size());
+    ASSERT_LT(windowAt, list.size());
+    EXPECT_GT(starAt, windowAt);
     game.Wait(0.6);
     EXPECT_FALSE(star) << "destroyed when it reached its slot";
 
@@ -147,6 +165,33 @@ TEST(CoinFlight, TheRecordGainsTheRewardAtOnceAndTheCounterAsEachCoinLands) {
     EXPECT_EQ(panel->m_iconText->text, std::to_string(before + 5));
     EXPECT_EQ(updates, 5);
     EXPECT_EQ(record.coin, before + 5) << "no coin is counted twice";
+}
+
+TEST(Hammer, TooFewCoinsOpenTheCoinWindowForTheHammerAndStartNoDrag) {
+    test::GameHarness game;
+    game.StartLevel(1);
+    UIManager& ui = UIManager::Instance();
+    auto* panel = ui.GetWindow<Panel_Game>();
+    ASSERT_TRUE(panel && panel->hammerBtn && panel->hammerTrans);
+    Player& record = PlayerDataMgr::Instance().UserData();
+    record.coin = panel->hammerCoin - 1;
+    const Camera* cam = game.engine().scene.InterfaceCamera();
+    const Node* btn = panel->hammerBtn;
+    const Vec2 at = cam->WorldToScreen(btn->TransformPoint(Vec3(btn->rect()->LocalRect().Center(), 0)));
+    Input& input = game.engine().input;
+    input.PushDown(at);
+    game.Step();
+    input.PushMove(at - Vec2{0, 300});
+    game.Step();
+    EXPECT_FALSE(panel->dragHammer);
+    EXPECT_LT(panel->hammerTrans->position().x, -500) << "the hammer stays off screen";
+    input.PushUp(at - Vec2{0, 300});
+    game.Step();
+    ASSERT_TRUE(ui.IsWindowShown<Panel_Coin>());
+    auto* coin = ui.GetWindow<Panel_Coin>();
+    EXPECT_EQ(coin->uifrom, "game");
+    EXPECT_EQ(coin->needfrom, "prop2");
+    EXPECT_EQ(record.coin, panel->hammerCoin - 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "data/localization.h"
@@ -97,6 +98,30 @@ TEST(SuccessTip, WithoutARewardTheNextLevelStartsAtOnce) {
     EXPECT_EQ(ShownGameOver(), nullptr);
     EXPECT_EQ(game.board().currentLevelID, 3);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins);
+}
+
+TEST(SuccessTip, TheRewardCoinsFlyOverThePopUp) {
+    test::GameHarness game;
+    game.StartLevel(2);
+    GameManager::Instance().OnGameFinish(true);
+    game.Wait(2.7);  // the wait before the pop-up, then its slide
+    Panel_GameOverPopUp* window = ShownGameOver();
+    ASSERT_NE(window, nullptr);
+    window->node()->Find("SuccessTip/Plate/NextBtn")->GetComponent<Button>()->Click();
+    game.Wait(0.5);
+    std::vector<DrawItem> list;
+    game.engine().scene.CollectDrawList(list);
+    size_t lastOfWindow = 0, firstCoin = list.size(), coins = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].node->IsChildOf(window->node())) lastOfWindow = i;
+        if (list[i].node->name.starts_with("CoinItem")) {
+            firstCoin = std::min(firstCoin, i);
+            ++coins;
+        }
+    }
+    EXPECT_GE(coins, 5u) << "a coin leaves every 0.1 s";
+    EXPECT_GT(lastOfWindow, 0u);
+    EXPECT_GT(firstCoin, lastOfWindow) << "a coin is drawn under the pop-up";
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 
 namespace qd::test {
 
-GameHarness::GameHarness(ContextOptions options) {
+GameHarness::GameHarness(ContextOptions options, ScreenInfo screen) {
     if (options.dataDir.empty()) options.dataDir = data_.path();
     h_ = std::make_unique<Harness>(std::move(options));
+    h_->platform().screen = screen;
     Node* scene = engine().Instantiate("Scenes/Main");
     if (!scene) throw std::runtime_error("no first scene");
     start_ = scene->Find("GameStart")->GetComponent<GameStart>();

@@ -17,9 +17,9 @@ namespace qd::test {
 
 class GameHarness {
 public:
-    // Starts the game with a fresh data folder (or the given one) and runs frames until the
-    // start-up has finished (at most 10 s of game time).
-    explicit GameHarness(ContextOptions options = {});
+    // Starts the game with a fresh data folder (or the given one) on a screen of the given size
+    // and runs frames until the start-up has finished (at most 10 s of game time).
+    explicit GameHarness(ContextOptions options = {}, ScreenInfo screen = {});
     Harness& h() { return *h_; }
     Engine& engine() { return h_->engine(); }
     GameStart* start() const { return start_; }

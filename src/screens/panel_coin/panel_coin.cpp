@@ -8,10 +8,9 @@
 #include "data/excel_config.h"
 #include "data/player_data_mgr.h"
 #include "engine/components.h"
-#include "engine/engine.h"
 #include "engine/log.h"
 #include "framework/ui/ui_manager.h"
-#include "gameplay/eff_fly_mgr.h"
+#include "screens/coin_flight.h"
 #include "screens/panel_pop_up/tip_mgr.h"
 #include "services/ad_mgr.h"
 #include "services/event_manager.h"
@@ -25,16 +24,6 @@ Text* TextAt(Node* root, const char* path) {
     return n ? n->GetComponent<Text>() : nullptr;
 }
 
-// The world point under an interface element, as the main camera sees it.
-Vec3 WorldUnder(Node* element) {
-    const Vec3 ui =
-        element->TransformPoint(Vec3(element->rect() ? element->rect()->LocalRect().Center() : Vec2{}, 0));
-    Scene& scene = Engine::Current().scene;
-    const Camera* uiCam = scene.InterfaceCamera();
-    const Camera* main = scene.MainCamera();
-    if (!uiCam || !main) return ui;
-    return main->ScreenToWorld(uiCam->WorldToScreen(ui));
-}
 }  // namespace
 
 void Panel_Coin::OnInit() {
@@ -119,17 +108,8 @@ void Panel_Coin::OnFreeVideo() {
 }
 
 void Panel_Coin::FlyCoins(Node* from, int coins) {
-    // The balance is booked at once and the landing coins show it; with no coin to fly (fewer than
-    // ten, or an element missing) the balance is shown at once instead of staying stale.
-    if (!from || !CoinPos || coins / 10 <= 0) {
-        GameResponse::Instance().OnCoinUpdate.Raise();
-        return;
-    }
-    const Vec3 end =
-        CoinPos->TransformPoint(Vec3(CoinPos->rect() ? CoinPos->rect()->LocalRect().Center() : Vec2{}, 0));
-    EffFlyMgr::OnMoveToTargetPos(
-        EffFlyMgr::CointItemPoolName, coins / 10, WorldUnder(from), end,
-        [] { GameResponse::Instance().OnCoinUpdate.Raise(); }, nullptr);
+    // One coin flies for every ten; the balance is booked already and the landings show it.
+    FlyRewardCoins(from, CoinPos, coins / 10);
 }
 
 }  // namespace qd

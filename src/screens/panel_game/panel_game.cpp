@@ -45,16 +45,6 @@ void PayForProp(int price, const char* prop) {
     EventManager::PropUse(std::to_string(record.levelID), board ? board->CheckFillRate() : 0.0f, prop);
 }
 
-// An interface point as a point of the board's world, through the screen.
-Vec3 InterfaceToWorld(Vec3 uiWorld) {
-    Engine& e = Engine::Current();
-    UIManager* ui = UIManager::InstanceNotAutoCreate();
-    Camera* uiCam = ui ? ui->uiCamera() : nullptr;
-    Camera* main = e.scene.MainCamera();
-    if (!uiCam || !main) return uiWorld;
-    return main->ScreenToWorld(uiCam->WorldToScreen(uiWorld));
-}
-
 Text* TextAt(Node* root, const char* path) {
     Node* n = root->Find(path);
     Text* t = n ? n->GetComponent<Text>() : nullptr;
@@ -156,8 +146,9 @@ void Panel_Game::OnMoveItemToTargetPos(ItemType type, Node* item) {
         item->Destroy();
         return;
     }
-    Vec3 target = InterfaceToWorld(slot->sp->node()->position());
+    Vec3 target = EffFlyMgr::InterfaceToWorld(slot->sp->node()->position());
     target.z = item->position().z;
+    SetSortingLayer(*item, SortingLayer::Effects);  // over the top bar, into its slot
     NodeRef itemRef(item), self(node());
     NodeRef image(slot->sp->node());
     Engine::Current().tweens.Play(tween::Move(item, target, 1.0).SetEase(Ease::InBack).OnComplete([=, this] {

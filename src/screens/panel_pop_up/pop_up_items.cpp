@@ -13,8 +13,8 @@
 #include "framework/ui/base_window.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
-#include "gameplay/eff_fly_mgr.h"
 #include "gameplay/level_mgr.h"
+#include "screens/coin_flight.h"
 #include "screens/panel_coin/coin_window_tip.h"
 #include "screens/panel_game/panel_game.h"
 #include "screens/panel_pop_up/tip_mgr.h"
@@ -105,26 +105,34 @@ std::string_view CommonTipTypeName(CommonTipType t) {
 
 // ---- sliding in
 
-void SlideInItem::MeasureAndReset(Node* self) {
-    const Node* parent = self->parent();
+void SlideInItem::Load(const nlohmann::json& f) { ReadTipType(f, type); }
+
+void SlideInItem::OnCreate() {
+    const Node* parent = node()->parent();
     m_ParentRectHeight = parent && parent->rect() ? parent->rect()->Size().y * 0.5f : 0;
-    m_rectHeight = self->rect() ? self->rect()->Size().y * 0.5f : 0;
-    ResetPos(self);
+    m_rectHeight = node()->rect() ? node()->rect()->Size().y * 0.5f : 0;
+    ResetPos();
 }
 
-void SlideInItem::ResetPos(Node* self) {
-    Engine::Current().tweens.Kill(self);
-    Vec3 p = self->localPosition();
+void SlideInItem::ResetPos() {
+    Engine::Current().tweens.Kill(node());
+    Vec3 p = node()->localPosition();
     p.y = m_ParentRectHeight + m_rectHeight;
-    self->SetLocalPosition(p);
+    node()->SetLocalPosition(p);
 }
 
-void SlideInItem::SlideIn(Node* self) {
+void SlideInItem::OnBeforShow(const UIWindowContextData*) {
     Engine& e = Engine::Current();
-    e.tweens.Kill(self);
-    Vec3 to = self->localPosition();
+    e.tweens.Kill(node());
+    Vec3 to = node()->localPosition();
     to.y = 0;
-    e.tweens.Play(tween::LocalMove(self, to, 1.0).SetEase(Ease::OutBack));
+    e.tweens.Play(tween::LocalMove(node(), to, 1.0).SetEase(Ease::OutBack));
+    Show(true);
+}
+
+void SlideInItem::Show(bool active) {
+    node()->SetActive(active);
+    if (!active) ResetPos();
 }
 
 // ---- the plain tip
@@ -145,8 +153,6 @@ void JustTipItem::OnClickCollider(Node* go) {
 
 // ---- out of moves
 
-void OutOfMoveTipItem::Load(const nlohmann::json& f) { ReadTipType(f, type); }
-
 void OutOfMoveTipItem::Setup() {
     m_coinText = Child<Text>(node(), "Plate/ContinueBtnCoin/Text", "OutOfMoveTipItem");
 }
@@ -154,17 +160,7 @@ void OutOfMoveTipItem::Setup() {
 void OutOfMoveTipItem::OnCreate() {
     if (const GoldDataDefine* gold = GoldData()) m_continueCoin = gold->Price_Revival;
     if (m_coinText) m_coinText->text = std::to_string(m_continueCoin);
-    MeasureAndReset(node());
-}
-
-void OutOfMoveTipItem::OnBeforShow(const UIWindowContextData*) {
-    SlideIn(node());
-    Show(true);
-}
-
-void OutOfMoveTipItem::Show(bool active) {
-    node()->SetActive(active);
-    if (!active) ResetPos(node());
+    SlideInItem::OnCreate();
 }
 
 void OutOfMoveTipItem::OnClickCollider(Node* go) {
@@ -211,7 +207,7 @@ void OutOfMoveTipItem::OnContinueCoin() {
 // ---- success
 
 void SuccessTipItem::Load(const nlohmann::json& f) {
-    ReadTipType(f, type);
+    SlideInItem::Load(f);
     prefab::Read(f, "fixedCoinPos", fixedCoinPath);
 }
 
@@ -228,19 +224,13 @@ void SuccessTipItem::Setup() {
 void SuccessTipItem::OnCreate() {
     if (const GoldDataDefine* gold = GoldData()) m_rewardCoin = gold->Gold_Level;
     if (m_ConinNumber) m_ConinNumber->text = CountText(m_rewardCoin);
-    MeasureAndReset(node());
+    SlideInItem::OnCreate();
 }
 
-void SuccessTipItem::OnBeforShow(const UIWindowContextData*) {
+void SuccessTipItem::OnBeforShow(const UIWindowContextData* showData) {
     if (m_LevelNumber) m_LevelNumber->UpdateAppend(LevelSuffix());
-    SlideIn(node());
-    Show(true);
+    SlideInItem::OnBeforShow(showData);
     if (nextBtn) nextBtn->interactable = true;
-}
-
-void SuccessTipItem::Show(bool active) {
-    node()->SetActive(active);
-    if (!active) ResetPos(node());
 }
 
 void SuccessTipItem::OnClickCollider(Node* go) {
@@ -257,20 +247,7 @@ void SuccessTipItem::OnNext() {
         GameOverTipMgr::Hide();
     };
     // A flight of no coins never completes: without a reward the next level starts at once.
-    if (m_rewardCoin <= 0) {
-        GameResponse::Instance().OnCoinUpdate.Raise();
-        next();
-        return;
-    }
-    const Scene& scene = Engine::Current().scene;
-    const Camera* ui = scene.InterfaceCamera();
-    const Camera* main = scene.MainCamera();
-    Vec3 start = rewardCoinPos ? rewardCoinPos->position() : Vec3{};
-    if (ui && main) start = main->ScreenToWorld(ui->WorldToScreen(start));
-    const Vec3 end = fixedCoinPos ? fixedCoinPos->position() : Vec3{};
-    EffFlyMgr::OnMoveToTargetPos(
-        EffFlyMgr::CointItemPoolName, m_rewardCoin, start, end,
-        [] { GameResponse::Instance().OnCoinUpdate.Raise(); }, next);
+    FlyRewardCoins(rewardCoinPos, fixedCoinPos, m_rewardCoin, next);
 }
 
 // ---- failure

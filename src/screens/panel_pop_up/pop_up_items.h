@@ -34,15 +34,21 @@ public:
     virtual void OnCreate() {}
 };
 
-// Shared by the items that slide in from above the window: they wait with their lower edge on
-// the window's upper edge and drop to the centre with a bounce.
-class SlideInItem : public IPopUp {
+// The items that slide in from above the window: they wait with their lower edge on the
+// window's upper edge, drop to the centre with a bounce when shown and go back up when hidden.
+class SlideInItem : public Component, public IPopUp {
 public:
+    void Load(const nlohmann::json& f) override;
     // Takes the half heights of the parent and of the item, then puts the item out of sight.
-    void MeasureAndReset(Node* self);
-    void ResetPos(Node* self);
-    void SlideIn(Node* self);
+    void OnCreate() override;
+    // Drops in and shows.
+    void OnBeforShow(const UIWindowContextData* showData) override;
+    // Hiding also puts the item back out of sight.
+    void Show(bool active) override;
+    CommonTipType GetTipType() override { return type; }
+    void ResetPos();
 
+    CommonTipType type = CommonTipType::None;
     float m_ParentRectHeight = 0;
     float m_rectHeight = 0;
 };
@@ -61,18 +67,14 @@ public:
     LocalizationText* content = nullptr;
 };
 
-class OutOfMoveTipItem : public ComponentOf<OutOfMoveTipItem>, public SlideInItem {
+class OutOfMoveTipItem : public ComponentOf<OutOfMoveTipItem, SlideInItem> {
 public:
+    OutOfMoveTipItem() { type = CommonTipType::OutOfMoveTip; }
     const char* TypeName() const override { return "OutOfMoveTipItem"; }
-    void Load(const nlohmann::json& f) override;
     void Setup() override;
     void OnCreate() override;
-    void OnBeforShow(const UIWindowContextData* showData) override;
     void OnClickCollider(Node* go) override;
-    void Show(bool active) override;
-    CommonTipType GetTipType() override { return type; }
 
-    CommonTipType type = CommonTipType::OutOfMoveTip;
     Text* m_coinText = nullptr;
     int m_continueCoin = 0;
 
@@ -81,18 +83,16 @@ private:
     void OnContinueCoin();
 };
 
-class SuccessTipItem : public ComponentOf<SuccessTipItem>, public SlideInItem {
+class SuccessTipItem : public ComponentOf<SuccessTipItem, SlideInItem> {
 public:
+    SuccessTipItem() { type = CommonTipType::SuccessTip; }
     const char* TypeName() const override { return "SuccessTipItem"; }
     void Load(const nlohmann::json& f) override;
     void Setup() override;
     void OnCreate() override;
     void OnBeforShow(const UIWindowContextData* showData) override;
     void OnClickCollider(Node* go) override;
-    void Show(bool active) override;
-    CommonTipType GetTipType() override { return type; }
 
-    CommonTipType type = CommonTipType::SuccessTip;
     Text* m_ConinNumber = nullptr;
     LocalizationText* m_LevelNumber = nullptr;
     Node* rewardCoinPos = nullptr;

@@ -6,14 +6,22 @@
 
 namespace qd {
 
+namespace {
+// The bag of an opening: the caller's, or else the opener's own; the kind goes under "tipType".
+UIWindowContextData& BagFor(UIWindowContextData* data, UIWindowContextData& own, CommonTipType tipType) {
+    UIWindowContextData& bag = data ? *data : own;
+    bag.Set("tipType", tipType);
+    return bag;
+}
+}  // namespace
+
 UIWindowContextData& GameOverTipMgr::customData() {
     static UIWindowContextData bag;
     return bag;
 }
 
 void GameOverTipMgr::ShowTip(CommonTipType tipType, UIWindowContextData* data) {
-    UIWindowContextData& bag = data ? *data : customData();
-    bag.Set("tipType", tipType);
+    UIWindowContextData& bag = BagFor(data, customData(), tipType);
     UIManager& ui = UIManager::Instance();
     if (ui.IsWindowShown<Panel_GameOverPopUp>()) {
         if (auto* window = ui.GetWindow<Panel_GameOverPopUp>()) window->ShowPopUp(&bag);
@@ -30,9 +38,7 @@ UIWindowContextData& TipMgr::customData() {
 }
 
 void TipMgr::ShowTip(CommonTipType tipType, UIWindowContextData* data) {
-    UIWindowContextData& bag = data ? *data : customData();
-    bag.Set("tipType", tipType);
-    UIManager::Instance().ShowWindow<Panel_PopUp>(&bag);
+    UIManager::Instance().ShowWindow<Panel_PopUp>(&BagFor(data, customData(), tipType));
 }
 
 void TipMgr::Hide() { UIManager::Instance().HideWindow<Panel_PopUp>(); }
