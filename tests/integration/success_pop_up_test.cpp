@@ -70,7 +70,7 @@ TEST(SuccessPopUp, AWonLevelMovesOnThroughNextBtnClickedWithTheMouse) {
     board->debugShapeIDs = {1, 1, 1, 1, 1, 1};
     UIManager& ui = UIManager::Instance();
     // Four magnets; a single block at (5, 5) links the last pair.
-    GameManager::Instance().StartLevel(3);
+    GameManager::Instance().StartLevel(6);
     ui.HideWindow<Panel_Start>();
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameStart>(); }));
 
