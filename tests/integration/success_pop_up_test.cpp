@@ -112,10 +112,10 @@ TEST(SuccessPopUp, AWonLevelMovesOnThroughNextBtnClickedWithTheMouse) {
     PushMouse(SDL_MOUSEBUTTONUP, at);
     loop.Frame();
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
-    EXPECT_EQ(board->currentLevelID, 3);
+    EXPECT_EQ(board->currentLevelID, 6);
     EXPECT_FALSE(next->GetComponent<Button>()->interactable);
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameOverPopUp>(); }));
-    EXPECT_EQ(board->currentLevelID, 4);
+    EXPECT_EQ(board->currentLevelID, 7);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
 }
 
