@@ -64,6 +64,8 @@ TEST_F(ShippedLevels, EveryLevelHasItsRowAFittingMapAndTargetsItsRulesCanServe) 
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->GetTotalCol(), 9);
         EXPECT_EQ(file->GetTotalRow(), 9);
+        // Below 1 the weights fall short of 10000 and every draw past them logs an error.
+        EXPECT_GE(row.Difficulty_K, 1.0f);
         const std::vector<int> colours = row.DiscolorDeploy();
         const BoardModel m = Laid(*file, colours);
         // Nothing clears before the first piece but a line two magnets link on purpose.

@@ -13,7 +13,8 @@ Source format (';' starts a comment line; blank lines are ignored):
 
   legend C Name        the character C stands for the ItemType Name in this file's maps
   level N: TARGETS | k K | colors C1 C2 .. | countdown R,C=N .. | linked
-                       TARGETS: "star 3, ice 5" (names below or ItemType names); k: Difficulty_K;
+                       TARGETS: "star 3, ice 5" (names below or ItemType names); k: Difficulty_K,
+                       1 to 1.5, larger pieces as it grows;
                        colors: the colour order; countdown: a bomb's countdown other than its
                        digit; linked: plain magnets may share a line on purpose
   map N                a map without a level row (a tutorial's confinement, 10000 + level)
@@ -168,8 +169,10 @@ def parse_level(where, header, rows, legend):
             linked = True
         else:
             fail(where, f"unknown setting '{p}'")
-    if not 0.5 <= k <= 1.5:
-        fail(where, f"k {k} is outside 0.5 to 1.5")
+    # Below 1 the supply's weights fall short of 10000 and every draw past them is logged as an
+    # error (and handed to the first shape); above 1.5 the small pieces all but vanish.
+    if not 1.0 <= k <= 1.5:
+        fail(where, f"k {k} is outside 1 to 1.5")
     grid = parse_board(where, rows, legend)
     attributes = {}
     for r in range(BOARD):
