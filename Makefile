@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps build-release build-debug bench tune-levels sounds font format clean
+.PHONY: play test deps build-release build-debug bench tune-levels levels sounds font format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,6 +27,12 @@ bench: build-release
 # The bot over every level, 20 runs with each revival policy: build/tune/levels.csv and levels.png.
 tune-levels: build-release
 	bash tools/tune-levels.sh
+
+# Compiles tools/levels/ (levels, tutorial maps, shapes) into assets/, then the tables into Config.
+levels: deps
+	python3 tools/levels/build-levels.py
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug --target export-config
 
 # Rebuilds every clip in assets/Sounds/ from sox alone; the same sox gives the same files.
 sounds: deps

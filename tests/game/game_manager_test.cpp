@@ -94,7 +94,7 @@ TEST(LevelFinish, TheClearingThatWinsPaysIntoTheFinishedLevel) {
     test::GameHarness game;
     game.board().debug = true;
     game.board().debugShapeIDs = {1, 1, 1, 1, 1, 1};
-    game.StartLevel(3);  // four magnets; one cell links the last pair
+    game.StartLevel(6);  // four magnets; one cell links the last pair
     AnalyticsLog::Instance().Clear();
     game.Place(0, 5, 5);
     game.Wait(0.6);
@@ -119,11 +119,11 @@ TEST(LevelIntro, ClosesAfterOnePointSevenSecondsAndRaisesItsEventsInOrder) {
     GameResponse::Instance().OnGameStartActionFinished.Add(
         [&] { events.push_back("finished@" + std::to_string(game.engine().clock.frameCount())); });
     const uint64_t start = game.engine().clock.frameCount();
-    GameManager::Instance().StartLevel(2);
+    GameManager::Instance().StartLevel(4);
     UIManager& ui = UIManager::Instance();
     auto* intro = ui.GetWindow<Panel_GameStart>();
     ASSERT_TRUE(ui.IsWindowShown<Panel_GameStart>());
-    // The slots show the level's targets: level 2 needs ice.
+    // The slots show the level's targets: level 4 needs ice.
     ASSERT_EQ(intro->slots.Dict().size(), LevelMgr::Instance().CurrentFixedTarget().size());
     game.Step(99);
     EXPECT_TRUE(ui.IsWindowShown<Panel_GameStart>());
@@ -143,11 +143,11 @@ TEST(LevelIntro, ClosesAfterOnePointSevenSecondsAndRaisesItsEventsInOrder) {
 
 TEST(LevelIntro, ARestartDuringTheIntroRebuildsTheSlots) {
     test::GameHarness game;
-    GameManager::Instance().StartLevel(1);
+    GameManager::Instance().StartLevel(3);
     auto* intro = UIManager::Instance().GetWindow<Panel_GameStart>();
     const auto first = intro->slots.Dict();
     game.Step(20);
-    GameManager::Instance().StartLevel(2);  // shown already: the show is ignored, the slots are not
+    GameManager::Instance().StartLevel(4);  // shown already: the show is ignored, the slots are not
     EXPECT_NE(intro->slots.Dict(), first);
     EXPECT_EQ(intro->slots.Dict().size(), LevelMgr::Instance().CurrentFixedTarget().size());
 }

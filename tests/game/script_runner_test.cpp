@@ -218,7 +218,7 @@ TEST_F(ScriptRunnerTest, TapAndDragUseDesignCoordinates) {
 TEST_F(ScriptRunnerTest, DumpPrintsOneLineAndStartsSoundsAndEventsAfresh) {
     game.board().debug = true;
     game.board().debugShapeIDs = {1, 1, 1};
-    const Outcome r = RunScript("start 1\ndump\nplace 0 0 4\ndump\nexpect events []\n");
+    const Outcome r = RunScript("start 3\ndump\nplace 0 0 4\ndump\nexpect events []\n");
     EXPECT_EQ(r.status, ScriptRunner::kPassed) << r.err;
     std::istringstream lines(r.out);
     std::string first, second, rest;

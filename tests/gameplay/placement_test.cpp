@@ -15,7 +15,7 @@ TEST(Placement, ASingleCellCompletingTheBottomRowClearsItAndPaysOneCoin) {
     Board& board = game.board();
     board.debug = true;
     board.debugShapeIDs = {1, 1, 1, 1, 1, 1};
-    game.StartLevel(1);
+    game.StartLevel(3);  // its bottom row lacks one cell
     ASSERT_NE(game.TrayShape(0), nullptr);
     EXPECT_TRUE(board.Cell(0, 0)->isFill);
     EXPECT_FALSE(board.Cell(0, 4)->isFill);

@@ -65,7 +65,7 @@ TEST(BotCli, SeedReplaysEveryRunAndEveryDropIsTaken) {
 }
 
 TEST(BotCli, RejectsLevelsTheGameDoesNotHave) {
-    for (const char* levels : {"0-2", "3-1", "7", "1-99", "two"}) {
+    for (const char* levels : {"0-2", "3-1", "121", "1-121", "two"}) {
         const ProcessResult r = RunBot(std::string("--levels ") + levels);
         EXPECT_EQ(r.status, 2) << levels;
         EXPECT_EQ(r.out, "") << levels;

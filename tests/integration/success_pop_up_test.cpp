@@ -1,7 +1,7 @@
 // A level played from the start screen to the next level in an offscreen SDL window, by mouse
 // events through the platform's event queue only: a click on the start screen's "LevelBtn", the
-// five pieces of level 1 dragged onto the board, the success pop-up sliding in, and a click on its
-// "NextBtn" that books the reward and, once the coins have landed, starts level 2. The pop-up's
+// five pieces of level 3 dragged onto the board, the success pop-up sliding in, and a click on its
+// "NextBtn" that books the reward and, once the coins have landed, starts level 4. The pop-up's
 // picture is kept as "success_pop_up.png" in the test's working folder.
 #include <gtest/gtest.h>
 
@@ -92,7 +92,10 @@ TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     auto* start = scene->Find("GameStart")->GetComponent<GameStart>();
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return start->Finished(); }));
     Board* board = Board::instance();
-    // Level 1's three stars lie in rows 4 and 6: two bars of four fill row 4; a pair, a bar of
+    // A player who has won levels 1 and 2 (the tutorials) plays level 3 from the button.
+    PlayerDataMgr::Instance().UserData().passLevel = 2;
+    PlayerDataMgr::Instance().UserData().levelID = 3;
+    // Level 3's three stars lie in rows 4 and 6: two bars of four fill row 4; a pair, a bar of
     // three and a pair fill row 6.
     board->debug = true;
     board->debugShapeIDs = {6, 6, 2, 4, 2, 8};
@@ -101,7 +104,7 @@ TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     ASSERT_TRUE(home && ui.IsWindowShown<Panel_Start>());
     Click(loop, ButtonCentre(home->node()->Find("LevelBtn")));
     EXPECT_FALSE(ui.IsWindowShown<Panel_Start>());
-    EXPECT_EQ(board->currentLevelID, 1);
+    EXPECT_EQ(board->currentLevelID, 3);
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameStart>(); }));
 
     DragPiece(loop, 0, 4, 0);
@@ -134,10 +137,10 @@ TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     const int coins = PlayerDataMgr::Instance().UserData().coin;
     Click(loop, at);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
-    EXPECT_EQ(board->currentLevelID, 1);
+    EXPECT_EQ(board->currentLevelID, 3);
     EXPECT_FALSE(next->GetComponent<Button>()->interactable);
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameOverPopUp>(); }));
-    EXPECT_EQ(board->currentLevelID, 2);
+    EXPECT_EQ(board->currentLevelID, 4);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
 }
 

@@ -51,8 +51,8 @@ TEST(TargetSlots, OneSlotPerTargetInALevelOrderRowCentredWithoutOverlapInBothWin
         std::vector<std::string> texts;  // the shown slots, in order
     } cases[] = {
         {1, {"X3"}},
-        {6, {"X3", "X2"}},        // two colour targets: the third copy stays hidden
-        {5, {"X2", "X2", "X2"}},  // three targets
+        {11, {"X3", "X2"}},        // two colour targets: the third copy stays hidden
+        {12, {"X2", "X2", "X2"}},  // three targets
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));

@@ -78,7 +78,7 @@ TEST_P(FailTipTargets, ShowTheFirstTwoTargetsInTheLevelsOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FailTipTargets,
-                         ::testing::Values(FailCase{5, "Star", "X2", "Magnet", "X2"},  // three targets
+                         ::testing::Values(FailCase{12, "Star", "X2", "Magnet", "X2"},  // three targets
                                            FailCase{1, "Star", "X3", nullptr, nullptr}));
 
 // A flight of no coins never lands, so a level without a reward must not wait for one.
