@@ -110,8 +110,8 @@ std::optional<RevivePolicy> ParseRevivePolicy(const std::string& text) {
 
 Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {
     if (const Board* board = Board::instance()) {
-        debugTrays_ = board->debug;
-        debugShapeIDs_ = board->debugShapeIDs;
+        debugTrays_ = board->DebugTrays();
+        debugShapeIDs_ = board->DebugShapeIDs();
     }
 }
 
@@ -166,8 +166,7 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     // The same start for every run: the record as the bot found it, no pop-up left open, a
     // fresh analytics log for the coin tally, and the run's own random draws.
     PlayerDataMgr::Instance().UserData() = startRecord_;
-    Board::instance()->debug = debugTrays_;
-    Board::instance()->debugShapeIDs = debugShapeIDs_;
+    Board::instance()->SetDebugTrays(debugTrays_, debugShapeIDs_);
     if (UIManager::Instance().IsWindowShown<Panel_GameOverPopUp>()) GameOverTipMgr::Hide();
     AnalyticsLog::Instance().Clear();
     engine.random.Seed(seed);
@@ -179,7 +178,7 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     PointerDriver driver([this] { Step(); });
     const BotPlanner planner;
     std::vector<PlannedMove> pending;
-    BoardModel expected(board.rowSize, board.colSize, false);
+    BoardModel expected(board.Rows(), board.Cols(), false);
     while (run.placements < kMaxPlacements) {
         if (board.GameFinished()) {
             const bool won = LevelMgr::Instance().CheckTargetFinished();

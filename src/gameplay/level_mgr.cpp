@@ -250,6 +250,11 @@ void LevelMgr::RemoveRunTimeMagnet(const BlockPtr& block) {
     magnetItems.erase(it);
 }
 
+bool LevelMgr::IsRunTimeMagnet(const Block* block) const {
+    return std::any_of(magnetItems.begin(), magnetItems.end(),
+                       [&](const BlockPtr& m) { return m.get() == block; });
+}
+
 void LevelMgr::SetRunTimeBoom(const BlockPtr& block) {
     if (!block || !IsBoomType(block->GetItemType())) return;
     if (FindBlock(boomItemDict, block) != boomItemDict.end()) {
@@ -344,7 +349,7 @@ void LevelMgr::ChangeRuntimeColors() {
     Board* board = Board::instance();
     for (auto& b : colorBlocks) {
         const ItemType next = GetNextColorItem(b->GetItemType());
-        if (next != ItemType::Empty) b->SwitchItem(board ? board->itemConfig.GetSprite(next) : nullptr, next);
+        if (next != ItemType::Empty) b->SwitchItem(board ? board->Items().GetSprite(next) : nullptr, next);
     }
 }
 
@@ -390,7 +395,7 @@ bool LevelMgr::RanGenerateBoomInMap() {
     }
     const BlockPtr b = generateBooms[static_cast<size_t>(
         Engine::Current().random.Range(0, static_cast<int>(generateBooms.size())))];
-    b->SwitchItem(board->itemConfig.GetSprite(ItemType::Boom), ItemType::Boom);
+    b->SwitchItem(board->Items().GetSprite(ItemType::Boom), ItemType::Boom);
     SetRunTimeBoom(b);
     SetRunTimeTargetKey(ItemType::Boom, 1);
     return true;

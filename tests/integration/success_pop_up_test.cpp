@@ -66,8 +66,7 @@ TEST(SuccessPopUp, AWonLevelMovesOnThroughNextBtnClickedWithTheMouse) {
     auto* start = scene->Find("GameStart")->GetComponent<GameStart>();
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return start->Finished(); }));
     Board* board = Board::instance();
-    board->debug = true;
-    board->debugShapeIDs = {1, 1, 1, 1, 1, 1};
+    board->SetDebugTrays(true, {1, 1, 1, 1, 1, 1});
     UIManager& ui = UIManager::Instance();
     // Four magnets; a single block at (5, 5) links the last pair.
     GameManager::Instance().StartLevel(3);
@@ -112,10 +111,10 @@ TEST(SuccessPopUp, AWonLevelMovesOnThroughNextBtnClickedWithTheMouse) {
     PushMouse(SDL_MOUSEBUTTONUP, at);
     loop.Frame();
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
-    EXPECT_EQ(board->currentLevelID, 3);
+    EXPECT_EQ(board->CurrentLevelID(), 3);
     EXPECT_FALSE(next->GetComponent<Button>()->interactable);
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameOverPopUp>(); }));
-    EXPECT_EQ(board->currentLevelID, 4);
+    EXPECT_EQ(board->CurrentLevelID(), 4);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
 }
 
