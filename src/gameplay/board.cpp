@@ -166,13 +166,29 @@ std::pair<int, int> Board::locatePosition(Vec2 worldPos, const Affine& worldToBo
 BoardModel Board::Grid() const {
     BoardModel m(rowSize, colSize, boardType == BoardType::_99);
     if (mapDatas.size() != static_cast<size_t>(rowSize * colSize)) return m;
-    for (int r = 0; r < rowSize; ++r)
-        for (int c = 0; c < colSize; ++c) {
-            const Block& cell = *mapDatas[static_cast<size_t>(r * colSize + c)];
-            if (cell.targetBlock)
-                m.Lay(r, c, ItemType::Normal, BoardModel::kUnregistered);
-            else if (cell.isFill)
-                m.Fill(r, c);
+    CellMask filled = 0, blocks = 0;
+    for (int i = 0; i < rowSize * colSize; ++i) {
+        const Block& cell = *mapDatas[static_cast<size_t>(i)];
+        if (cell.targetBlock) blocks |= CellMask{1} << i;
+        if (cell.targetBlock || cell.isFill) filled |= CellMask{1} << i;
+    }
+    m.LayPlain(filled, blocks);
+    return m;
+}
+
+namespace {
+bool IsRegistered(const std::vector<BlockPtr>& list, const BlockPtr& b) {
+    return std::find(list.begin(), list.end(), b) != list.end();
+}
+}  // namespace
+
+BoardModel Board::KillModel() const {
+    BoardModel m = Grid();
+    // Plain magnets link lines once registered; their cells are all the kill set needs of items.
+    for (const BlockPtr& b : LevelMgr::Instance().RunTimeMagnets())
+        if (b->GetItemType() == ItemType::Magnet) {
+            const BlockPtr& cell = Cell(b->targetRow, b->targetCol);
+            if (cell && cell->targetBlock == b) m.Lay(b->targetRow, b->targetCol, ItemType::Magnet);
         }
     return m;
 }
@@ -188,7 +204,8 @@ BoardModel Board::Model() const {
             if (const BlockPtr& b = cell.targetBlock) {
                 ItemType t = b->GetItemType();
                 // A magnet links lines once it is registered: a dragged piece's magnet is not yet.
-                if (t == ItemType::Empty || (t == ItemType::Magnet && !levels.IsRunTimeMagnet(b.get())))
+                if (t == ItemType::Empty ||
+                    (t == ItemType::Magnet && !IsRegistered(levels.RunTimeMagnets(), b)))
                     t = ItemType::Normal;
                 const int step = LevelMgr::IsBoomType(t) ? levels.CheckBoomTargetStep(b) : -1;
                 m.Lay(r, c, t, step == -1 ? BoardModel::kUnregistered : step);

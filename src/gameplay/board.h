@@ -144,6 +144,8 @@ private:
     static const BlockPtr kNoCell;
     // Which cells are filled and which carry a block, without items: all the fit tests need.
     BoardModel Grid() const;
+    // The grid with the registered plain magnets: what the kill set depends on.
+    BoardModel KillModel() const;
     Task ConsumeShapeSequence();
 
     // ---- settings (from the board prefab)

@@ -24,16 +24,16 @@ void ForEachCell(CellMask cells, int rows, int cols, F&& f) {
 }  // namespace
 
 void Board::PreCheckKill() {
-    const BoardModel model = Model();
-    kills_ = model.Kills();
+    kills_ = KillModel().Kills();
     m_killBlocks.clear();
+    if (!kills_.cells) return;
     // The cells in the order the clearing takes them: rows, then columns, then squares, each once.
-    CellMask taken = 0;
+    CellMask left = kills_.cells;
     auto take = [&](int r, int c) {
-        const CellMask bit = model.Bit(r, c);
-        if (!(kills_.cells & bit) || (taken & bit)) return;
-        taken |= bit;
-        m_killBlocks.push_back(Cell(r, c));
+        const int i = r * colSize + c;
+        if (!(left >> i & 1u)) return;
+        left &= ~(CellMask{1} << i);
+        m_killBlocks.push_back(mapDatas[static_cast<size_t>(i)]);
     };
     for (int r = 0; r < rowSize; ++r)
         if (kills_.rows >> r & 1u)

@@ -250,11 +250,6 @@ void LevelMgr::RemoveRunTimeMagnet(const BlockPtr& block) {
     magnetItems.erase(it);
 }
 
-bool LevelMgr::IsRunTimeMagnet(const Block* block) const {
-    return std::any_of(magnetItems.begin(), magnetItems.end(),
-                       [&](const BlockPtr& m) { return m.get() == block; });
-}
-
 void LevelMgr::SetRunTimeBoom(const BlockPtr& block) {
     if (!block || !IsBoomType(block->GetItemType())) return;
     if (FindBlock(boomItemDict, block) != boomItemDict.end()) {
