@@ -45,23 +45,22 @@ public:
         for (int i = 0; i < 600 && !start->Finished(); ++i) loop_.Frame();
         board_ = qd::Board::instance();
         if (!board_) throw std::runtime_error("no board");
-        board_->debug = true;
-        board_->debugShapeIDs = {11, 8, 9};
+        board_->SetDebugTrays(true, {11, 8, 9});
         qd::GameManager::Instance().StartLevel(1);
         for (int i = 0; i < 600 && qd::UIManager::Instance().IsWindowShown<qd::Panel_GameStart>(); ++i)
             loop_.Frame();
         qd::Random scatter(42);
         int filled = 0;
-        for (int r = 0; r < board_->rowSize; ++r)
-            for (int c = 0; c < board_->colSize; ++c)
+        for (int r = 0; r < board_->Rows(); ++r)
+            for (int c = 0; c < board_->Cols(); ++c)
                 if (board_->Cell(r, c)->isFill) ++filled;
-        const int goal = board_->rowSize * board_->colSize / 2;
+        const int goal = board_->Rows() * board_->Cols() / 2;
         while (filled < goal) {
-            const int r = scatter.Range(0, board_->rowSize), c = scatter.Range(0, board_->colSize);
+            const int r = scatter.Range(0, board_->Rows()), c = scatter.Range(0, board_->Cols());
             if (board_->Cell(r, c)->isFill) continue;
             qd::BlockPtr b =
-                board_->CreateBlock(r, c, board_->node(), board_->cellPreview, qd::GameLayer::lockShapeLayer,
-                                    static_cast<int>(qd::ItemType::Normal));
+                board_->CreateBlock(r, c, board_->node(), board_->CellPreview(),
+                                    qd::GameLayer::lockShapeLayer, static_cast<int>(qd::ItemType::Normal));
             b->SetMapPos(r, c);
             board_->PutBlock(b, false);
             ++filled;

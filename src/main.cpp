@@ -60,8 +60,7 @@ bool SetDebugShapes(qd::GameLoop& loop, const std::vector<int>& ids, std::option
         loop.Frame();
     qd::Board* board = qd::Board::instance();
     if (!board) return false;
-    board->debug = true;
-    board->debugShapeIDs = ids;
+    board->SetDebugTrays(true, ids);
     return true;
 }
 

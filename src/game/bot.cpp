@@ -10,7 +10,6 @@
 #include <ostream>
 
 #include "context/game_flow.h"
-#include "context/game_response.h"
 #include "data/excel_config.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
@@ -26,7 +25,6 @@
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "screens/panel_pop_up/tip_mgr.h"
 #include "services/analytics_log.h"
-#include "services/event_manager.h"
 
 namespace qd {
 
@@ -110,8 +108,8 @@ std::optional<RevivePolicy> ParseRevivePolicy(const std::string& text) {
 
 Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {
     if (const Board* board = Board::instance()) {
-        debugTrays_ = board->debug;
-        debugShapeIDs_ = board->debugShapeIDs;
+        debugTrays_ = board->DebugTrays();
+        debugShapeIDs_ = board->DebugShapeIDs();
     }
 }
 
@@ -133,22 +131,34 @@ void Bot::WaitForFinishPopUp() {
         Step();
 }
 
-// The out-of-moves pop-up's revival for coins, done as its "ContinueBtnCoin" does; switch to
-// pressing that button once the pop-up has its items.
+// The out-of-moves pop-up's "ContinueBtnCoin", tapped as a player taps it once the item has slid
+// in; a player short of the price gives up instead (the tap would open the coin window).
 bool Bot::Revive(BotRun& run) {
     const Table* tables = ExcelConfig::Instance().Config();
-    IGameFlow* flow = GameFlow();
-    Board* board = Board::instance();
-    if (!tables || !flow || !board) return false;
-    const int price = tables->GetGoldData().Price_Revival;
+    UIManager& ui = UIManager::Instance();
+    auto* popUp = ui.GetWindow<Panel_GameOverPopUp>();
+    if (!tables || !popUp || !ui.IsWindowShown<Panel_GameOverPopUp>() ||
+        popUp->currentTipType != CommonTipType::OutOfMoveTip)
+        return false;
     Player& record = PlayerDataMgr::Instance().UserData();
-    if (record.coin < price) return false;
-    record.coin -= price;
-    GameResponse::Instance().OnCoinUpdate.Raise();
-    flow->ContinueLevel();
-    GameOverTipMgr::Hide();
-    EventManager::Resurrection("gold", board->CheckFillRate(), std::to_string(record.levelID));
-    run.coinsSpent += price;
+    const int coinsBefore = record.coin;
+    if (coinsBefore < tables->GetGoldData().Price_Revival) return false;
+    auto* item = dynamic_cast<Component*>(popUp->Current());
+    if (!item) return false;
+    Tweens& tweens = Engine::Current().tweens;
+    for (int i = 0; i < kMaxWaitFrames && tweens.IsTweening(item->node()); ++i) Step();
+    Node* button = item->node()->Find("Plate/ContinueBtnCoin");
+    const Camera* cam = Engine::Current().scene.InterfaceCamera();
+    if (!button || !button->rect() || !button->ActiveInHierarchy() || !cam) {
+        log::Error("bot: the out-of-moves pop-up has no coin button to tap");
+        return false;
+    }
+    PointerDriver([this] {
+        Step();
+    }).Tap(cam->WorldToScreen(button->TransformPoint(Vec3(button->rect()->LocalRect().Center(), 0))));
+    const Board* board = Board::instance();
+    if (!board || board->GameFinished()) return false;
+    run.coinsSpent += coinsBefore - record.coin;
     ++run.revivals;
     return true;
 }
@@ -166,8 +176,7 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     // The same start for every run: the record as the bot found it, no pop-up left open, a
     // fresh analytics log for the coin tally, and the run's own random draws.
     PlayerDataMgr::Instance().UserData() = startRecord_;
-    Board::instance()->debug = debugTrays_;
-    Board::instance()->debugShapeIDs = debugShapeIDs_;
+    Board::instance()->SetDebugTrays(debugTrays_, debugShapeIDs_);
     if (UIManager::Instance().IsWindowShown<Panel_GameOverPopUp>()) GameOverTipMgr::Hide();
     AnalyticsLog::Instance().Clear();
     engine.random.Seed(seed);
@@ -179,7 +188,7 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     PointerDriver driver([this] { Step(); });
     const BotPlanner planner;
     std::vector<PlannedMove> pending;
-    BoardModel expected(board.rowSize, board.colSize, false);
+    BoardModel expected(board.Rows(), board.Cols(), false);
     while (run.placements < kMaxPlacements) {
         if (board.GameFinished()) {
             const bool won = LevelMgr::Instance().CheckTargetFinished();

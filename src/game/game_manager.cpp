@@ -173,10 +173,10 @@ void GameManager::SaveCurrentBoardRecord() {
         return;
     }
     LevelFile file =
-        BaseMapFile::Create<LevelFile>(std::to_string(board->currentLevelID), board->rowSize, board->colSize);
+        BaseMapFile::Create<LevelFile>(std::to_string(board->CurrentLevelID()), board->Rows(), board->Cols());
     LevelMgr& levels = LevelMgr::Instance();
-    for (int r = 0; r < board->rowSize; ++r)
-        for (int c = 0; c < board->colSize; ++c) {
+    for (int r = 0; r < board->Rows(); ++r)
+        for (int c = 0; c < board->Cols(); ++c) {
             const BlockPtr& cell = board->Cell(r, c);
             if (!cell->targetBlock) continue;
             const ItemType t = cell->targetBlock->GetItemType();

@@ -110,14 +110,14 @@ Task GameStart::Run() {
 void GameStart::ApplyDeveloperSettings(Board& board) {
     Settings& settings = Settings::Instance();
     if (!settings.GetBool("debug")) return;
-    board.debug = true;
-    board.debugShapeIDs.clear();
+    std::vector<int> ids;
     const std::string list = settings.GetString("debugShapeIDs");
     for (std::string_view rest = list; !rest.empty();) {
         const size_t comma = rest.find(',');
-        if (auto id = ParseDecimalInt(rest.substr(0, comma))) board.debugShapeIDs.push_back(*id);
+        if (auto id = ParseDecimalInt(rest.substr(0, comma))) ids.push_back(*id);
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
+    board.SetDebugTrays(true, std::move(ids));
 }
 
 void GameStart::ShowStartFailure() {

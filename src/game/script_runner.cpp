@@ -509,7 +509,7 @@ Vec2 ScriptRunner::HammerReleasePoint(std::optional<std::pair<int, int>> cell) c
     const Camera* cam = Engine::Current().scene.MainCamera();
     if (!b || !cam) throw ScriptError("there is no board to use the hammer on");
     // Away from the board: three rows above its top row, where nothing can be hit.
-    const auto [row, col] = cell ? *cell : std::pair{b->rowSize + 3, b->colSize / 2};
+    const auto [row, col] = cell ? *cell : std::pair{b->Rows() + 3, b->Cols() / 2};
     const Vec3 at = b->node()->TransformPoint(
         {static_cast<float>(col) * b->Pitch(), static_cast<float>(row) * b->Pitch(), 0});
     return cam->WorldToScreen({at.x, at.y - Panel_Game::kHammerAboveFinger, 0});

@@ -49,9 +49,9 @@ DumpJson PopUp() {
 DumpJson BoardRows(const Board* board) {
     DumpJson rows = DumpJson::array();
     if (!board) return rows;
-    for (int r = 0; r < board->rowSize; ++r) {
+    for (int r = 0; r < board->Rows(); ++r) {
         DumpJson row = DumpJson::array();
-        for (int c = 0; c < board->colSize; ++c) {
+        for (int c = 0; c < board->Cols(); ++c) {
             const BlockPtr& cell = board->Cell(r, c);
             row.push_back(cell && cell->targetBlock ? cell->targetBlock->GetItemTypeInt() : 0);
         }
@@ -151,7 +151,7 @@ DumpJson StateDump::Take() const {
     } else {
         d["coins"] = d["levelID"] = d["passLevel"] = nullptr;
     }
-    d["boardLevel"] = board ? DumpJson(board->currentLevelID) : DumpJson(nullptr);
+    d["boardLevel"] = board ? DumpJson(board->CurrentLevelID()) : DumpJson(nullptr);
     d["round"] = levels ? DumpJson(levels->CurrentRound()) : DumpJson(nullptr);
     d["phase"] = levels ? DumpJson(static_cast<int>(levels->RefreshShapeN())) : DumpJson(nullptr);
     d["gameFinished"] = board ? DumpJson(board->GameFinished()) : DumpJson(nullptr);

@@ -102,12 +102,6 @@ void Board::Awake() {
         for (int j = 0; j < colSize; ++j)
             mapDatas[static_cast<size_t>(i * colSize + j)] = CreateBlock(
                 i, j, node(), gridPreview, GameLayer::shadowLayer, static_cast<int>(ItemType::Empty));
-    for (int i = 0; i <= 8; ++i) {
-        magnetLinkRowDict[i].clear();
-        magnetLinkColDict[i].clear();
-    }
-    rowCondition.reserve(static_cast<size_t>(rowSize));
-    colCondition.reserve(static_cast<size_t>(colSize));
     m_killBlocks.reserve(static_cast<size_t>(rowSize * colSize));
 }
 
@@ -169,9 +163,65 @@ std::pair<int, int> Board::locatePosition(Vec2 worldPos, const Affine& worldToBo
     return {CellIndex(local.y / pitch), CellIndex(local.x / pitch)};
 }
 
+BoardModel Board::Grid() const {
+    BoardModel m(rowSize, colSize, boardType == BoardType::_99);
+    if (mapDatas.size() != static_cast<size_t>(rowSize * colSize)) return m;
+    CellMask filled = 0, blocks = 0;
+    for (int i = 0; i < rowSize * colSize; ++i) {
+        const Block& cell = *mapDatas[static_cast<size_t>(i)];
+        if (cell.targetBlock) blocks |= CellMask{1} << i;
+        if (cell.targetBlock || cell.isFill) filled |= CellMask{1} << i;
+    }
+    m.LayPlain(filled, blocks);
+    return m;
+}
+
+namespace {
+bool IsRegistered(const std::vector<BlockPtr>& list, const BlockPtr& b) {
+    return std::find(list.begin(), list.end(), b) != list.end();
+}
+}  // namespace
+
+BoardModel Board::KillModel() const {
+    BoardModel m = Grid();
+    // Plain magnets link lines once registered; their cells are all the kill set needs of items.
+    for (const BlockPtr& b : LevelMgr::Instance().RunTimeMagnets())
+        if (b->GetItemType() == ItemType::Magnet) {
+            const BlockPtr& cell = Cell(b->targetRow, b->targetCol);
+            if (cell && cell->targetBlock == b) m.Lay(b->targetRow, b->targetCol, ItemType::Magnet);
+        }
+    return m;
+}
+
+BoardModel Board::Model() const {
+    BoardModel m(rowSize, colSize, boardType == BoardType::_99);
+    if (mapDatas.size() != static_cast<size_t>(rowSize * colSize)) return m;
+    const LevelMgr& levels = LevelMgr::Instance();
+    if (levels.colorSorts) m.SetColourOrder(*levels.colorSorts);
+    for (int r = 0; r < rowSize; ++r)
+        for (int c = 0; c < colSize; ++c) {
+            const Block& cell = *mapDatas[static_cast<size_t>(r * colSize + c)];
+            if (const BlockPtr& b = cell.targetBlock) {
+                ItemType t = b->GetItemType();
+                // A magnet links lines once it is registered: a dragged piece's magnet is not yet.
+                if (t == ItemType::Empty ||
+                    (t == ItemType::Magnet && !IsRegistered(levels.RunTimeMagnets(), b)))
+                    t = ItemType::Normal;
+                const int step = LevelMgr::IsBoomType(t) ? levels.CheckBoomTargetStep(b) : -1;
+                m.Lay(r, c, t, step == -1 ? BoardModel::kUnregistered : step);
+            } else if (cell.isFill) {
+                m.Fill(r, c);
+            }
+        }
+    return m;
+}
+
 bool Board::CanMatch(int row, int col) const {
-    const BlockPtr& cell = Cell(row, col);
-    return cell && !cell->isFill;
+    static const Piece kOneCell = [] {
+        const std::pair<int, int> origin{0, 0};
+        return Piece::FromCells({&origin, 1});
+    }();
+    return Grid().Fits(kOneCell, row, col);
 }
 
 void Board::PutBlock(const BlockPtr& block, bool action) {

@@ -8,8 +8,6 @@
 //   board_supply.cpp  which shapes come into the tray, and building them
 #pragma once
 
-#include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +20,7 @@
 #include "engine/scheduler.h"
 #include "gameplay/block.h"
 #include "gameplay/board_config.h"
+#include "gameplay/board_model.h"
 #include "gameplay/shape.h"
 
 namespace qd {
@@ -115,6 +114,39 @@ public:
     const std::vector<BlockPtr>& MapDatas() const { return mapDatas; }
     std::vector<Shape*> FreeShapes() const;
     bool GameFinished() const { return gameFinished; }
+    int CurrentLevelID() const { return currentLevelID; }
+    BoardType Layout() const { return boardType; }
+    int Rows() const { return rowSize; }
+    int Cols() const { return colSize; }
+    const ItemConfig& Items() const { return itemConfig; }
+    // The scale of a piece resting in the tray.
+    float ShapeDownScale() const { return shapeDownScale; }
+    // Pieces of the current tray still to be put down before the next tray comes.
+    int PiecesLeft() const { return currentBlockNum; }
+    // The template of an item cell (a block lying on the board).
+    const Node* CellPreview() const { return cellPreview; }
+    // What the latest PreCheckKill found: lines, squares, magnet lines and their cells.
+    const KillSet& PendingKills() const { return kills_; }
+
+    // The rules read into the board model: every cell with its item and bomb countdown, and the
+    // level's colour order. A magnet links lines only once registered, as the clearing counts it.
+    BoardModel Model() const;
+
+    // ---- developer trays: every tray dealt from the list, three numbers at a time
+    bool DebugTrays() const { return debug; }
+    const std::vector<int>& DebugShapeIDs() const { return debugShapeIDs; }
+    void SetDebugTrays(bool on, std::vector<int> shapeIDs) {
+        debug = on;
+        debugShapeIDs = std::move(shapeIDs);
+    }
+
+private:
+    static const BlockPtr kNoCell;
+    // Which cells are filled and which carry a block, without items: all the fit tests need.
+    BoardModel Grid() const;
+    // The grid with the registered plain magnets: what the kill set depends on.
+    BoardModel KillModel() const;
+    Task ConsumeShapeSequence();
 
     // ---- settings (from the board prefab)
     int currentLevelID = 0;
@@ -154,12 +186,7 @@ public:
     CompRef<Shape> shape;
 
     // clearing (rebuilt by every PreCheckKill, reused in place)
-    std::vector<int> rowCondition, colCondition;
-    std::array<std::array<int, 3>, 3> cellFill{};
-    int lineRemoveNumber = 0;
-    int squareRemoveNumber = 0;
-    std::map<int, std::vector<BlockPtr>> magnetLinkRowDict, magnetLinkColDict;
-    bool isMagnetActive = false;
+    KillSet kills_;
     std::vector<BlockPtr> m_killBlocks;
 
     // supply
@@ -168,11 +195,8 @@ public:
     bool debug = false;
     std::vector<int> debugShapeIDs;
 
-private:
-    static const BlockPtr kNoCell;
     TaskId placementTask_ = 0;
     std::shared_ptr<const nlohmann::json> settings_;  // the prefab entry this board was read from
-    bool InKillSet(const Block* cell) const;
 };
 
 }  // namespace qd

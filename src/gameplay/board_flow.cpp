@@ -4,36 +4,35 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "gameplay/board.h"
+#include "gameplay/board_snapshot.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/tutorial_mgr.h"
 
 namespace qd {
 
-namespace {
-Task ConsumeShapeSequence(Board* board) {
+Task Board::ConsumeShapeSequence() {
     TutorialMgr& tutorial = TutorialMgr::Instance();
-    if (tutorial.IsShouldShowTutorial(board->currentLevelID)) tutorial.FinishTutorial(board->currentLevelID);
-    const int run = board->levelRun;
-    co_await board->CheckKillTask();
-    if (board->gameFinished || run != board->levelRun) co_return;
+    if (tutorial.IsShouldShowTutorial(currentLevelID)) tutorial.FinishTutorial(currentLevelID);
+    const int run = levelRun;
+    co_await CheckKillTask();
+    if (gameFinished || run != levelRun) co_return;
     LevelMgr& levels = LevelMgr::Instance();
     levels.OnComsumeShape();
     levels.ChangeRuntimeColors();
-    board->currentBlockNum -= 1;
-    if (board->currentBlockNum <= 0) {
-        board->currentBlockNum = board->totalBlockNum;
-        board->GenerateShape(false, false, false);
+    currentBlockNum -= 1;
+    if (currentBlockNum <= 0) {
+        currentBlockNum = totalBlockNum;
+        GenerateShape(false, false, false);
     }
-    if (!board->PreCheckShapeMatch() && !board->gameFinished) {
+    if (!PreCheckShapeMatch() && !gameFinished) {
         log::Error("Fail!!!!!!!!!!!!!!!!!!!!!!");
         if (IGameFlow* flow = GameFlow()) flow->OnGameFinish(false);
     }
 }
-}  // namespace
 
 void Board::ConsumeShape() {
     // Runs to its end within this call unless magnets make the clearing wait.
-    placementTask_ = Engine::Current().scheduler.Start(ConsumeShapeSequence(this), "placement", node());
+    placementTask_ = Engine::Current().scheduler.Start(ConsumeShapeSequence(), "placement", node());
 }
 
 bool Board::PlacementRunning() const {
@@ -43,21 +42,11 @@ bool Board::PlacementRunning() const {
 
 bool Board::PreCheckShapeMatch() {
     int count = 0;
-    // The cells are children of the board: their world positions and the way back to cells come
-    // from two transforms made once, not per cell and block.
-    const Affine boardToWorld = node()->WorldMatrix();
-    const Affine worldToBoard = boardToWorld.Inverse();
+    const BoardModel grid = Grid();
     for (auto& ref : m_freeShapes) {
         Shape* s = ref.get();
         if (!s) continue;
-        bool fits = false;
-        for (auto& cell : mapDatas) {
-            Node* n = cell->sceneNode();
-            if (n && s->CanMatch(boardToWorld.Apply(n->localPosition()), worldToBoard)) {
-                fits = true;
-                break;
-            }
-        }
+        const bool fits = grid.PlaceableSomewhere(PieceOfShape(*s));
         s->SetDisableShow(!fits);
         if (fits) ++count;
     }

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
+#include "gameplay/board_snapshot.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/tutorial_mgr.h"
 
@@ -49,12 +50,7 @@ void Board::PutShape(Shape* s) {
 }
 
 bool Board::CanShapeFileMatch(const ShapeFile& file, int mapRow, int mapCol) const {
-    const IntGrid& grid = file.getRevertRunTimeMap();
-    for (int i = 0; i < grid.rows; ++i)
-        for (int j = 0; j < grid.cols; ++j)
-            if (grid.cells[static_cast<size_t>(i * grid.cols + j)] > 0 && !CanMatch(mapRow + i, mapCol + j))
-                return false;
-    return true;
+    return Grid().Fits(PieceOfShapeFile(file), mapRow, mapCol);
 }
 
 }  // namespace qd

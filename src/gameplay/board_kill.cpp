@@ -13,66 +13,38 @@
 
 namespace qd {
 
-bool Board::InKillSet(const Block* cell) const {
-    return std::any_of(m_killBlocks.begin(), m_killBlocks.end(),
-                       [&](const BlockPtr& b) { return b.get() == cell; });
+namespace {
+// f(row, col) for each cell of the mask on a board of `cols` columns, in row-major order.
+template <typename F>
+void ForEachCell(CellMask cells, int rows, int cols, F&& f) {
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (cells >> (r * cols + c) & 1u) f(r, c);
 }
+}  // namespace
 
 void Board::PreCheckKill() {
-    isMagnetActive = false;
-    lineRemoveNumber = 0;
-    squareRemoveNumber = 0;
+    kills_ = KillModel().Kills();
     m_killBlocks.clear();
-    for (auto& row : cellFill) row.fill(1);
-    rowCondition.clear();
-    colCondition.clear();
-    for (int r = 0; r < rowSize; ++r) rowCondition.push_back(r);
-    for (int c = 0; c < colSize; ++c) colCondition.push_back(c);
+    if (!kills_.cells) return;
+    // The cells in the order the clearing takes them: rows, then columns, then squares, each once.
+    CellMask left = kills_.cells;
+    auto take = [&](int r, int c) {
+        const int i = r * colSize + c;
+        if (!(left >> i & 1u)) return;
+        left &= ~(CellMask{1} << i);
+        m_killBlocks.push_back(mapDatas[static_cast<size_t>(i)]);
+    };
     for (int r = 0; r < rowSize; ++r)
-        for (int c = 0; c < colSize; ++c)
-            if (!Cell(r, c)->isFill) {
-                rowCondition[static_cast<size_t>(r)] = -1;
-                colCondition[static_cast<size_t>(c)] = -1;
-            }
-    LevelMgr& levels = LevelMgr::Instance();
-    for (int i = 0; i <= 8; ++i) {
-        bool colsuccess = false, rowsuccess = false;
-        levels.CheckMagnetKill(i, i, colsuccess, rowsuccess, magnetLinkColDict[i], magnetLinkRowDict[i]);
-        // Lines past the board's edge exist in the bookkeeping only.
-        if (rowsuccess && i < rowSize) rowCondition[static_cast<size_t>(i)] = i;
-        if (colsuccess && i < colSize) colCondition[static_cast<size_t>(i)] = i;
-        if (rowsuccess || colsuccess) isMagnetActive = true;
-    }
-    for (int r : rowCondition) {
-        if (r == -1) continue;
-        for (int c = 0; c < colSize; ++c)
-            if (const BlockPtr& cell = Cell(r, c); cell->targetBlock) m_killBlocks.push_back(cell);
-        ++lineRemoveNumber;
-    }
-    for (int c : colCondition) {
-        if (c == -1) continue;
-        for (int r = 0; r < rowSize; ++r)
-            if (const BlockPtr& cell = Cell(r, c); cell->targetBlock && !InKillSet(cell.get()))
-                m_killBlocks.push_back(cell);
-        ++lineRemoveNumber;
-    }
-    if (boardType != BoardType::_99) return;
-    for (int s = 0; s < 9; ++s) {
-        const int sr = s / 3, sc = s % 3;
-        for (int r = 3 * sr; r < 3 * sr + 3; ++r)
-            for (int c = 3 * sc; c < 3 * sc + 3; ++c)
-                if (const BlockPtr& cell = Cell(r, c); !cell || !cell->isFill)
-                    cellFill[static_cast<size_t>(sr)][static_cast<size_t>(sc)] = 0;
-    }
-    for (int sr = 0; sr < 3; ++sr)
-        for (int sc = 0; sc < 3; ++sc) {
-            if (cellFill[static_cast<size_t>(sr)][static_cast<size_t>(sc)] != 1) continue;
-            ++squareRemoveNumber;
-            for (int r = 3 * sr; r < 3 * sr + 3; ++r)
-                for (int c = 3 * sc; c < 3 * sc + 3; ++c)
-                    if (const BlockPtr& cell = Cell(r, c); cell->targetBlock && !InKillSet(cell.get()))
-                        m_killBlocks.push_back(cell);
-        }
+        if (kills_.rows >> r & 1u)
+            for (int c = 0; c < colSize; ++c) take(r, c);
+    for (int c = 0; c < colSize; ++c)
+        if (kills_.cols >> c & 1u)
+            for (int r = 0; r < rowSize; ++r) take(r, c);
+    for (int sq = 0; sq < 9; ++sq)
+        if (kills_.squares >> sq & 1u)
+            for (int r = 3 * (sq / 3); r < 3 * (sq / 3) + 3; ++r)
+                for (int c = 3 * (sq % 3); c < 3 * (sq % 3) + 3; ++c) take(r, c);
 }
 
 void Board::CheckKill() { Engine::Current().scheduler.Start(CheckKillTask(), "clearing", node()); }
@@ -82,9 +54,9 @@ Task Board::CheckKillTask() {
     // The sequence keeps its own kill set and counts: previews during the magnet pause rebuild
     // the board's.
     const std::vector<BlockPtr> kills = m_killBlocks;
-    const int squares = squareRemoveNumber;
-    const int lines = lineRemoveNumber;
-    if (isMagnetActive) {
+    const int squares = kills_.Squares();
+    const int lines = kills_.Lines();
+    if (kills_.magnetActive) {
         const int run = levelRun;
         PlayMagnetEff();
         co_await Seconds(0.5);
@@ -180,34 +152,39 @@ void Board::CalculateCoin(int goldN, Vec3 coinPosition) {
 }
 
 void Board::PlayMagnetEff() {
-    for (auto& [i, list] : magnetLinkColDict) {
-        if (list.size() <= 1) continue;
+    const LevelMgr& levels = LevelMgr::Instance();
+    std::vector<BlockPtr> linkCol, linkRow;
+    // The sparks run between the first two magnets of each linked line.
+    auto spark = [&](const std::vector<BlockPtr>& list, bool column) {
+        if (list.size() <= 1) return;
         const Block& a = *list[0];
         const Block& b = *list[1];
-        for (int r = std::min(a.targetRow, b.targetRow); r <= std::max(a.targetRow, b.targetRow); ++r)
-            if (const BlockPtr& cell = Cell(r, a.targetCol))
+        const int from = column ? std::min(a.targetRow, b.targetRow) : std::min(a.targetCol, b.targetCol);
+        const int to = column ? std::max(a.targetRow, b.targetRow) : std::max(a.targetCol, b.targetCol);
+        for (int k = from; k <= to; ++k)
+            if (const BlockPtr& cell = column ? Cell(k, a.targetCol) : Cell(a.targetRow, k))
                 if (Node* n = cell->sceneNode())
-                    EffFlyMgr::PlayEff(EffFlyMgr::MagnetEffPoolName2, n->position(), 2);
-    }
-    for (auto& [i, list] : magnetLinkRowDict) {
-        if (list.size() <= 1) continue;
-        const Block& a = *list[0];
-        const Block& b = *list[1];
-        for (int c = std::min(a.targetCol, b.targetCol); c <= std::max(a.targetCol, b.targetCol); ++c)
-            if (const BlockPtr& cell = Cell(a.targetRow, c))
-                if (Node* n = cell->sceneNode())
-                    EffFlyMgr::PlayEff(EffFlyMgr::MagnetEffPoolName, n->position(), 2);
-    }
+                    EffFlyMgr::PlayEff(column ? EffFlyMgr::MagnetEffPoolName2 : EffFlyMgr::MagnetEffPoolName,
+                                       n->position(), 2);
+    };
+    // Every column's, then every row's.
+    for (const bool column : {true, false})
+        for (int i = 0; i <= 8; ++i) {
+            bool colLinked = false, rowLinked = false;
+            levels.CheckMagnetKill(i, i, colLinked, rowLinked, linkCol, linkRow);
+            spark(column ? linkCol : linkRow, column);
+        }
 }
 
 bool Board::BoomBlocks(int row, int col, bool removeIce) {
-    if (!Cell(row, col)) {
+    const CellMask area = Grid().BombArea(row, col);
+    if (!area) {
         log::Info("{},{}位置不满足", row, col);
         return false;
     }
-    for (int r = row - 1; r <= row + 1; ++r)
-        for (int c = col - 1; c <= col + 1; ++c)
-            if (const BlockPtr& cell = Cell(r, c); cell && cell->targetBlock) KillBlock(cell, removeIce);
+    ForEachCell(area, rowSize, colSize, [&](int r, int c) {
+        if (const BlockPtr& cell = Cell(r, c); cell && cell->targetBlock) KillBlock(cell, removeIce);
+    });
     return true;
 }
 
@@ -221,14 +198,12 @@ bool Board::HammerBlocks(Vec3 worldPos) {
 
 void Board::TryShowHammerBlocks(Vec3 worldPos) {
     const auto [row, col] = locatePosition(worldPos.xy());
-    if (!Cell(row, col)) return;
-    for (int r = row - 1; r <= row + 1; ++r)
-        for (int c = col - 1; c <= col + 1; ++c)
-            if (const BlockPtr& cell = Cell(r, c))
-                if (BlockBehav* b = cell->behav()) {
-                    b->ShowPreview(true);
-                    b->SetLayer(kHammerPreviewLayer);
-                }
+    ForEachCell(Grid().HammerArea(row, col), rowSize, colSize, [&](int r, int c) {
+        if (BlockBehav* b = Cell(r, c)->behav()) {
+            b->ShowPreview(true);
+            b->SetLayer(kHammerPreviewLayer);
+        }
+    });
 }
 
 }  // namespace qd

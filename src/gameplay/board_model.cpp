@@ -216,6 +216,15 @@ void BoardModel::Fill(int row, int col) {
     filled_ |= kOne << Index(row, col);
 }
 
+void BoardModel::LayPlain(CellMask filled, CellMask blocks) {
+    filled &= All();
+    blocks &= filled;
+    ForEachBit(filled, [&](int i) { At(i).filled = true; });
+    ForEachBit(blocks, [&](int i) { At(i).type = static_cast<uint8_t>(ItemType::Normal); });
+    filled_ |= filled;
+    blocks_ |= blocks;
+}
+
 void BoardModel::Clear(int row, int col) {
     if (!OnBoard(row, col)) return;
     const int i = Index(row, col);

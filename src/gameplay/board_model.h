@@ -152,6 +152,9 @@ public:
     void Lay(int row, int col, ItemType type, int bombStep = 5);
     // Fills a cell without a block (the tutorial confines the first placement this way).
     void Fill(int row, int col);
+    // On an empty board: plain blocks on the cells of `blocks`, and every cell of `filled` (which
+    // holds them) filled, in one step.
+    void LayPlain(CellMask filled, CellMask blocks);
     void Clear(int row, int col);
     // The colour order of the level (Discolor_deploy); at most kMaxColours, the rest is ignored.
     void SetColourOrder(std::span<const ItemType> order);

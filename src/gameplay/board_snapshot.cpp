@@ -1,38 +1,35 @@
 #include "gameplay/board_snapshot.h"
 
+#include <array>
 #include <utility>
-#include <vector>
 
 #include "gameplay/board.h"
-#include "gameplay/level_mgr.h"
 #include "gameplay/shape.h"
 
 namespace qd {
 
-BoardModel ModelOfBoard(const Board& board) {
-    BoardModel m(board.rowSize, board.colSize, board.boardType == BoardType::_99);
-    LevelMgr& levels = LevelMgr::Instance();
-    if (levels.colorSorts) m.SetColourOrder(*levels.colorSorts);
-    for (int r = 0; r < board.rowSize; ++r)
-        for (int c = 0; c < board.colSize; ++c) {
-            const BlockPtr& cell = board.Cell(r, c);
-            if (const BlockPtr& b = cell->targetBlock) {
-                const int step = levels.CheckBoomTargetStep(b);
-                m.Lay(r, c, b->GetItemType(),
-                      step == -1 ? BoardModel::kUnregistered : static_cast<int16_t>(step));
-            } else if (cell->isFill) {
-                m.Fill(r, c);
-            }
-        }
-    return m;
-}
+BoardModel ModelOfBoard(const Board& board) { return board.Model(); }
 
 Piece PieceOfShape(const Shape& shape) {
-    std::vector<std::pair<int, int>> cells;
-    for (auto& [pos, block] : shape.BlockDict()) cells.push_back(pos);
-    Piece p = Piece::FromCells(cells);
+    // On the stack: the availability check reads every tray piece after every drop.
+    std::array<std::pair<int, int>, Piece::kMaxCells> cells;
+    size_t n = 0;
+    for (auto& [pos, block] : shape.BlockDict())
+        if (n < cells.size()) cells[n++] = pos;
+    Piece p = Piece::FromCells({cells.data(), n});
     if (const BlockPtr item = shape.GetItemBlock()) p.Carry(item->row, item->col, item->GetItemType());
     return p;
+}
+
+Piece PieceOfShapeFile(const ShapeFile& file) {
+    const IntGrid& grid = file.getRevertRunTimeMap();
+    std::array<std::pair<int, int>, Piece::kMaxCells> cells;
+    size_t n = 0;
+    for (int r = 0; r < grid.rows; ++r)
+        for (int c = 0; c < grid.cols; ++c)
+            if (grid.cells[static_cast<size_t>(r * grid.cols + c)] > 0 && n < cells.size())
+                cells[n++] = {r, c};
+    return Piece::FromCells({cells.data(), n});
 }
 
 }  // namespace qd

@@ -12,5 +12,7 @@ class Shape;
 BoardModel ModelOfBoard(const Board& board);
 // A tray piece's cells and the item it carries.
 Piece PieceOfShape(const Shape& shape);
+// The cells of a library shape, as the piece built from it would have them.
+Piece PieceOfShapeFile(const ShapeFile& file);
 
 }  // namespace qd

@@ -1,10 +1,13 @@
 // Which shapes come into the tray (normal, relief, tutorial, developer, restored) and building
 // their nodes, with the item a tray piece may carry.
+#include <algorithm>
+
 #include "data/map_file_mgr.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "gameplay/board.h"
+#include "gameplay/board_snapshot.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/shape_mgr.h"
 #include "gameplay/tutorial_mgr.h"
@@ -56,11 +59,9 @@ void Board::GenerateShapeForRelieve() {
 }
 
 bool Board::PreCheckShapeFileMatch() const {
-    for (const ShapeFile* f : m_readyFreeShapes)
-        for (int r = 0; r < rowSize; ++r)
-            for (int c = 0; c < colSize; ++c)
-                if (CanShapeFileMatch(*f, r, c)) return true;
-    return false;
+    const BoardModel grid = Grid();
+    return std::any_of(m_readyFreeShapes.begin(), m_readyFreeShapes.end(),
+                       [&](const ShapeFile* f) { return grid.PlaceableSomewhere(PieceOfShapeFile(*f)); });
 }
 
 void Board::GenerateShapeForTutorial(const GuideRuntimeData& guide) {

@@ -344,7 +344,7 @@ void LevelMgr::ChangeRuntimeColors() {
     Board* board = Board::instance();
     for (auto& b : colorBlocks) {
         const ItemType next = GetNextColorItem(b->GetItemType());
-        if (next != ItemType::Empty) b->SwitchItem(board ? board->itemConfig.GetSprite(next) : nullptr, next);
+        if (next != ItemType::Empty) b->SwitchItem(board ? board->Items().GetSprite(next) : nullptr, next);
     }
 }
 
@@ -390,7 +390,7 @@ bool LevelMgr::RanGenerateBoomInMap() {
     }
     const BlockPtr b = generateBooms[static_cast<size_t>(
         Engine::Current().random.Range(0, static_cast<int>(generateBooms.size())))];
-    b->SwitchItem(board->itemConfig.GetSprite(ItemType::Boom), ItemType::Boom);
+    b->SwitchItem(board->Items().GetSprite(ItemType::Boom), ItemType::Boom);
     SetRunTimeBoom(b);
     SetRunTimeTargetKey(ItemType::Boom, 1);
     return true;

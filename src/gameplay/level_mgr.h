@@ -101,6 +101,8 @@ public:
     void RemoveRuntimeColors(const BlockPtr& block);
     void SetRunTimeMagnet(const BlockPtr& block);
     void RemoveRunTimeMagnet(const BlockPtr& block);
+    // The blocks registered as magnets (a carried one only once its piece is down).
+    const std::vector<BlockPtr>& RunTimeMagnets() const { return magnetItems; }
     void SetRunTimeBoom(const BlockPtr& block);
     void RemoveRunTimeBoom(const BlockPtr& block);
     int CheckBoomTargetStep(const BlockPtr& block) const;

@@ -92,8 +92,7 @@ TEST(LevelFinish, TheFirstHalfRunsWithinTheCallAndThePopUpAfterOneAndAHalfSecond
 
 TEST(LevelFinish, TheClearingThatWinsPaysIntoTheFinishedLevel) {
     test::GameHarness game;
-    game.board().debug = true;
-    game.board().debugShapeIDs = {1, 1, 1, 1, 1, 1};
+    game.board().SetDebugTrays(true, {1, 1, 1, 1, 1, 1});
     game.StartLevel(6);  // four magnets; one cell links the last pair
     AnalyticsLog::Instance().Clear();
     game.Place(0, 5, 5);

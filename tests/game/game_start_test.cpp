@@ -96,7 +96,7 @@ TEST(GameStart, DeveloperSettingsFillTheTraysFromTheirList) {
     std::vector<std::string> tray;
     for (int slot = 0; slot < 3; ++slot) tray.push_back(game.TrayShape(slot)->m_shapeFile->levelID);
     EXPECT_EQ(tray, (std::vector<std::string>{"5", "1", "5"}));
-    EXPECT_EQ(game.board().debugShapeIDs, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(game.board().DebugShapeIDs(), (std::vector<int>{1, 1, 1}));
 }
 
 }  // namespace

@@ -113,8 +113,7 @@ TEST_F(ScriptRunnerTest, ScriptErrorsStopAtTheirLine) {
 }
 
 TEST_F(ScriptRunnerTest, TheBoundsThemselvesAreAccepted) {
-    game.board().debug = true;
-    game.board().debugShapeIDs = {1, 1, 1};
+    game.board().SetDebugTrays(true, {1, 1, 1});
     // brackets inside a text are no nesting
     const std::string deepText = "\"" + Nested(1000) + "\"";
     const Outcome r = RunScript(
@@ -216,8 +215,7 @@ TEST_F(ScriptRunnerTest, TapAndDragUseDesignCoordinates) {
 }
 
 TEST_F(ScriptRunnerTest, DumpPrintsOneLineAndStartsSoundsAndEventsAfresh) {
-    game.board().debug = true;
-    game.board().debugShapeIDs = {1, 1, 1};
+    game.board().SetDebugTrays(true, {1, 1, 1});
     const Outcome r = RunScript("start 3\ndump\nplace 0 0 4\ndump\nexpect events []\n");
     EXPECT_EQ(r.status, ScriptRunner::kPassed) << r.err;
     std::istringstream lines(r.out);
@@ -234,8 +232,7 @@ TEST_F(ScriptRunnerTest, DumpPrintsOneLineAndStartsSoundsAndEventsAfresh) {
 }
 
 TEST_F(ScriptRunnerTest, PauseSavesOnceAndQuitEndsTheScript) {
-    game.board().debug = true;
-    game.board().debugShapeIDs = {1, 1, 1};
+    game.board().SetDebugTrays(true, {1, 1, 1});
     const Outcome r = RunScript(
         "start 1\nplace 0 8 8\npause\nexpect events [\"s_game_start\",\"s_game_finish\"]\nquit\nsetcoins "
         "3\n");

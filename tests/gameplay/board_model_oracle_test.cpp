@@ -36,8 +36,10 @@ BoardModel ModelOfTestBoard(const Board& board) {
     return m;
 }
 
-// The board's own kill set with the shape laid at (row, col), as the clearing after the drop
-// computes it: the shape's carried item registered, as the drop registers it.
+// The kill set with the shape laid at (row, col) as the clearing after the drop sees it (the
+// carried item registered, as the drop registers it), read from the cells and the level's magnet
+// registry line by line; the board's own PreCheckKill must find the same cells, in rows, then
+// columns, then squares.
 KillSet BoardKills(Board& board, Shape& shape, int row, int col) {
     LevelMgr& levels = LevelMgr::Instance();
     const BlockPtr item = shape.GetItemBlock();
@@ -49,22 +51,53 @@ KillSet BoardKills(Board& board, Shape& shape, int row, int col) {
     }
     const bool magnet = item && item->GetItemType() == ItemType::Magnet;
     if (magnet) levels.SetRunTimeMagnet(item);
-    board.PreCheckKill();
+    const int rows = board.Rows(), cols = board.Cols();
     KillSet k;
-    for (auto& cell : board.KillBlocks()) k.cells |= CellMask{1} << (cell->row * board.colSize + cell->col);
-    for (int i = 0; i < board.rowSize; ++i)
-        if (board.rowCondition[static_cast<size_t>(i)] != -1)
-            k.rows = static_cast<uint16_t>(k.rows | 1u << i);
-    for (int i = 0; i < board.colSize; ++i)
-        if (board.colCondition[static_cast<size_t>(i)] != -1)
-            k.cols = static_cast<uint16_t>(k.cols | 1u << i);
-    if (board.boardType == BoardType::_99)
+    std::vector<const Block*> order;
+    auto take = [&](int r, int c) {
+        const BlockPtr& cell = board.Cell(r, c);
+        const CellMask bit = CellMask{1} << (r * cols + c);
+        if (!cell->targetBlock || (k.cells & bit)) return;
+        k.cells |= bit;
+        order.push_back(cell.get());
+    };
+    auto full = [&](int r0, int c0, int height, int width) {
+        for (int r = r0; r < r0 + height; ++r)
+            for (int c = c0; c < c0 + width; ++c)
+                if (!board.Cell(r, c) || !board.Cell(r, c)->isFill) return false;
+        return true;
+    };
+    std::vector<BlockPtr> linkCol, linkRow;
+    for (int i = 0; i <= 8; ++i) {
+        bool colLinked = false, rowLinked = false;
+        levels.CheckMagnetKill(i, i, colLinked, rowLinked, linkCol, linkRow);
+        if (rowLinked && i < rows) k.rows = static_cast<uint16_t>(k.rows | 1u << i);
+        if (colLinked && i < cols) k.cols = static_cast<uint16_t>(k.cols | 1u << i);
+        k.magnetActive = k.magnetActive || rowLinked || colLinked;
+    }
+    for (int r = 0; r < rows; ++r)
+        if (full(r, 0, 1, cols)) k.rows = static_cast<uint16_t>(k.rows | 1u << r);
+    for (int c = 0; c < cols; ++c)
+        if (full(0, c, rows, 1)) k.cols = static_cast<uint16_t>(k.cols | 1u << c);
+    if (board.Layout() == BoardType::_99)
         for (int s = 0; s < 9; ++s)
-            if (board.cellFill[static_cast<size_t>(s / 3)][static_cast<size_t>(s % 3)] == 1)
-                k.squares = static_cast<uint16_t>(k.squares | 1u << s);
-    k.magnetActive = board.isMagnetActive;
-    EXPECT_EQ(k.Lines(), board.lineRemoveNumber);
-    EXPECT_EQ(k.Squares(), board.squareRemoveNumber);
+            if (full(3 * (s / 3), 3 * (s % 3), 3, 3)) k.squares = static_cast<uint16_t>(k.squares | 1u << s);
+    for (int r = 0; r < rows; ++r)
+        if (k.rows >> r & 1u)
+            for (int c = 0; c < cols; ++c) take(r, c);
+    for (int c = 0; c < cols; ++c)
+        if (k.cols >> c & 1u)
+            for (int r = 0; r < rows; ++r) take(r, c);
+    for (int s = 0; s < 9; ++s)
+        if (k.squares >> s & 1u)
+            for (int r = 3 * (s / 3); r < 3 * (s / 3) + 3; ++r)
+                for (int c = 3 * (s % 3); c < 3 * (s % 3) + 3; ++c) take(r, c);
+
+    board.PreCheckKill();
+    std::vector<const Block*> boardOrder;
+    for (auto& cell : board.KillBlocks()) boardOrder.push_back(cell.get());
+    EXPECT_EQ(boardOrder, order);
+    EXPECT_EQ(board.PendingKills(), k);
     if (magnet) levels.RemoveRunTimeMagnet(item);
     for (auto& b : shape.m_blocks) {
         const BlockPtr& cell = board.Cell(b->targetRow, b->targetCol);
@@ -116,7 +149,7 @@ TEST_P(ModelOracle, AnswersAndPredictsLikeTheBoard) {
         test::Game game(content, shapes, level);
         const std::vector<ItemType>& targets = kLevelTargets[level - 1].types;
         Board& board = game.board();
-        ASSERT_EQ(board.rowSize, size);
+        ASSERT_EQ(board.Rows(), size);
         const Affine boardToWorld = board.node()->WorldMatrix();
         const Affine worldToBoard = boardToWorld.Inverse();
         for (int drop = 0; drop < kDrops && !board.GameFinished(); ++drop) {

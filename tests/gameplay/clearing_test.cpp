@@ -151,11 +151,11 @@ TEST(MagnetPause, ARestartDuringThePauseDropsThePendingClearing) {
     content.Level(1, pic, "7,5");
     test::Game game(content, std::vector<int>(9, 1));
     game.Place(0, 8, 0);
-    EXPECT_EQ(game.board().currentBlockNum, 3) << "the rest of the drop waits for the pause";
+    EXPECT_EQ(game.board().PiecesLeft(), 3) << "the rest of the drop waits for the pause";
     GameManager::Instance().RestartGame();
     game.h().Wait(1);
     EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(pic)) << "the fresh level keeps its magnets";
-    EXPECT_EQ(game.board().currentBlockNum, 3);
+    EXPECT_EQ(game.board().PiecesLeft(), 3);
     EXPECT_EQ(game.Coins(), 0);
 }
 

@@ -127,9 +127,9 @@ private:
 // The board as a picture, top row first, in the characters of kItemChars.
 inline std::vector<std::string> Picture(const Board& board) {
     std::vector<std::string> out;
-    for (int r = board.rowSize - 1; r >= 0; --r) {
+    for (int r = board.Rows() - 1; r >= 0; --r) {
         std::string line;
-        for (int c = 0; c < board.colSize; ++c) {
+        for (int c = 0; c < board.Cols(); ++c) {
             const BlockPtr& cell = board.Cell(r, c);
             line += cell->targetBlock ? kItemChars[static_cast<size_t>(cell->targetBlock->GetItemType())]
                                       : (cell->isFill ? '?' : '.');

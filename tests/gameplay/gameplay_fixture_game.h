@@ -41,8 +41,7 @@ public:
             [this](ItemType t, Node*) { events.push_back("item " + std::string(ItemTypeName(t))); });
         ev.OnRefreshItem.Add([this] { events.push_back("refresh"); });
         if (!shapes.empty()) {
-            board().debug = true;
-            board().debugShapeIDs = std::move(shapes);
+            board().SetDebugTrays(true, std::move(shapes));
         }
         game_.StartLevel(level);
         MarkSounds();

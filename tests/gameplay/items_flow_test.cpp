@@ -173,7 +173,7 @@ TEST(Bombs, AnExplosionWinningALevelWhereNothingFitsIsASuccessOnly) {
     ASSERT_EQ(finishes.size(), 1u);
     EXPECT_EQ(IntParam(finishes[0], "s_success"), 1);
     EXPECT_EQ(logs.Count("Fail!!!!!!!!!!!!!!!!!!!!!!"), 0);
-    EXPECT_EQ(game.board().currentBlockNum, 2) << "no step after the win ran";
+    EXPECT_EQ(game.board().PiecesLeft(), 2) << "no step after the win ran";
 }
 
 TEST(Bombs, ABombOnlyLevelDropsBombsOntoPlainBlocksAtItsBombRounds) {
@@ -232,7 +232,7 @@ TEST(Availability, TheRefilledTrayIsJudgedAndFailsAtOnce) {
     const auto finishes = Sent("s_stage_finish");
     ASSERT_EQ(finishes.size(), 1u);
     EXPECT_EQ(IntParam(finishes[0], "s_success"), 0);
-    EXPECT_EQ(game.board().currentBlockNum, 3);
+    EXPECT_EQ(game.board().PiecesLeft(), 3);
     for (int slot = 0; slot < 3; ++slot) EXPECT_FLOAT_EQ(game.Alpha(slot), 0.5f) << slot;
     game.h().Wait(1.6);
     EXPECT_THAT(game.Sounds(), ::testing::Contains("NoMoreMoves"));
@@ -245,7 +245,7 @@ TEST(Availability, TheRefilledTrayIsJudgedAndFailsAtOnce) {
     EXPECT_FALSE(game.board().GameFinished());
     EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(before));
     EXPECT_EQ(game.board().FreeShapes().size(), 3u);
-    EXPECT_EQ(game.board().currentBlockNum, 3);
+    EXPECT_EQ(game.board().PiecesLeft(), 3);
 }
 
 TEST(Availability, NextLevelPastTheLastGoesHomeAndBackToLevelOne) {
@@ -255,10 +255,10 @@ TEST(Availability, NextLevelPastTheLastGoesHomeAndBackToLevelOne) {
     test::Game game(content, {}, 1);
     test::Logs logs;
     GameManager::Instance().NextLevel();
-    EXPECT_EQ(game.board().currentLevelID, 2);
+    EXPECT_EQ(game.board().CurrentLevelID(), 2);
     EXPECT_EQ(LevelMgr::Instance().CurrentRound(), 1) << "level 2 started with its first tray";
     GameManager::Instance().NextLevel();
-    EXPECT_EQ(game.board().currentLevelID, 1);
+    EXPECT_EQ(game.board().CurrentLevelID(), 1);
     EXPECT_EQ(logs.Count("关卡到底了"), 1);
     EXPECT_TRUE(UIManager::Instance().IsWindowShown<Panel_Start>());
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().levelID, 2) << "no level was started";
@@ -312,13 +312,13 @@ TEST(SavedBoard, PausingMidLevelSendsGameFinishSavesTheBoardAndRestartsTheTimer)
     EXPECT_EQ(again.h().TrayShape(1), nullptr) << "the empty slot stays empty";
     EXPECT_EQ(again.h().TrayShape(0)->m_shapeFile->levelID, shapeIn0);
     EXPECT_EQ(again.h().TrayShape(2)->m_shapeFile->levelID, shapeIn2);
-    EXPECT_EQ(again.board().currentBlockNum, 2);
+    EXPECT_EQ(again.board().PiecesLeft(), 2);
     EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(again.board().Cell(2, 2)->targetBlock), 2);
     // Two more drops empty the tray and bring a fresh one.
     again.Drop(3, 0);
     again.Drop(3, 6);
     EXPECT_EQ(again.board().FreeShapes().size(), 3u);
-    EXPECT_EQ(again.board().currentBlockNum, 3);
+    EXPECT_EQ(again.board().PiecesLeft(), 3);
 }
 
 TEST(SavedBoard, ASnapshotOfAnotherLevelIsIgnoredAndRestartsLeaveNothingBehind) {
@@ -360,11 +360,11 @@ TEST(DeveloperTrays, WithFewerThanThreeNumbersLeftTheNormalSupplyTakesOver) {
     content.Level(1, Blank(), "4,1");
     test::Game game(content, {4, 4, 4, 5, 5});
     Board& board = game.board();
-    EXPECT_TRUE(board.debug);
+    EXPECT_TRUE(board.DebugTrays());
     game.Drop(0, 0);
     game.Drop(2, 0);
     game.Drop(4, 0);
-    EXPECT_FALSE(board.debug) << "developer mode ended";
+    EXPECT_FALSE(board.DebugTrays()) << "developer mode ended";
     EXPECT_EQ(board.FreeShapes().size(), 3u) << "a normal tray instead of reading past the list";
     EXPECT_EQ(LevelMgr::Instance().CurrentRound(), 2);
 }
@@ -454,8 +454,8 @@ std::vector<std::string> Play(uint64_t seed, int drops) {
         for (int slot = 0; slot < 3 && !dropped; ++slot) {
             Shape* s = game.h().TrayShape(slot);
             if (!s) continue;
-            for (int r = 0; r < board.rowSize && !dropped; ++r)
-                for (int c = 0; c < board.colSize && !dropped; ++c)
+            for (int r = 0; r < board.Rows() && !dropped; ++r)
+                for (int c = 0; c < board.Cols() && !dropped; ++c)
                     if (board.CanShapeFileMatch(*s->m_shapeFile, r, c)) {
                         game.Place(slot, r, c);
                         dropped = true;

@@ -13,8 +13,7 @@ TEST(Placement, ASingleCellCompletingTheBottomRowClearsItAndPaysOneCoin) {
     test::GameHarness game;
     ASSERT_TRUE(game.start()->Finished());
     Board& board = game.board();
-    board.debug = true;
-    board.debugShapeIDs = {1, 1, 1, 1, 1, 1};
+    board.SetDebugTrays(true, {1, 1, 1, 1, 1, 1});
     game.StartLevel(3);  // its bottom row lacks one cell
     ASSERT_NE(game.TrayShape(0), nullptr);
     EXPECT_TRUE(board.Cell(0, 0)->isFill);
@@ -23,14 +22,13 @@ TEST(Placement, ASingleCellCompletingTheBottomRowClearsItAndPaysOneCoin) {
     EXPECT_EQ(GameManager::Instance().OneLevelGetCoin, 1);
     for (int c = 0; c < 9; ++c) EXPECT_FALSE(board.Cell(0, c)->isFill) << c;
     EXPECT_EQ(game.TrayShape(0), nullptr) << "the placed piece left the tray";
-    EXPECT_EQ(board.currentBlockNum, 2);
+    EXPECT_EQ(board.PiecesLeft(), 2);
 }
 
 TEST(Placement, ADropOffTheBoardFliesTheShapeBack) {
     test::GameHarness game;
     Board& board = game.board();
-    board.debug = true;
-    board.debugShapeIDs = {5, 5, 5};
+    board.SetDebugTrays(true, {5, 5, 5});
     game.StartLevel(1);
     Shape* s = game.TrayShape(1);
     ASSERT_NE(s, nullptr);
@@ -38,8 +36,8 @@ TEST(Placement, ADropOffTheBoardFliesTheShapeBack) {
     game.Place(1, 12, 4);
     ASSERT_EQ(game.TrayShape(1), s);
     EXPECT_EQ(s->node()->position(), rest);
-    EXPECT_FLOAT_EQ(s->node()->localScale().x, board.shapeDownScale);
-    EXPECT_EQ(board.currentBlockNum, 3);
+    EXPECT_FLOAT_EQ(s->node()->localScale().x, board.ShapeDownScale());
+    EXPECT_EQ(board.PiecesLeft(), 3);
 }
 
 }  // namespace

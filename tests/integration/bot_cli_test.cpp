@@ -2,6 +2,9 @@
 // drops the board always takes, and levels made so that the right play is known.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,6 +88,44 @@ TEST(BotCli, WinsALevelThatOnePlacementWins) {
         RunBot("--assets '" + assets.string() + "' --debug-shapes 1,1,1 --seed 3 --runs 2");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Jq(r.out, "[.result, .placements, .revivals]"), "[\"win\",1,0]\n[\"win\",1,0]\n") << r.out;
+}
+
+TEST(BotCli, RevivesThroughTheCoinButtonWhileTheCoinsLast) {
+    // A blocked cell in every 3x3 window, no star to clear: a single fits, a 3x3 piece never does,
+    // so each tray of a single and two 3x3 pieces ends in a failure after one placement.
+    qd::test::Content content;
+    content.tables.GuideData.clear();
+    const std::string open = ".........", blocked = ".#..#..#.";
+    content.Level(1, {open, blocked, open, open, blocked, open, open, blocked, open}, "4,1");
+    const auto assets = content.Options().assets;
+    const std::string args =
+        "--assets '" + assets.string() + "' --debug-shapes 1,11,11,1,11,11,1,11,11,1,11,11 --seed 5 ";
+    const std::string fields = "[.result, .placements, .revivals, .coinsSpent]";
+
+    const ProcessResult never = RunBot(args);
+    ASSERT_EQ(never.status, 0) << never.err;
+    EXPECT_EQ(Jq(never.out, fields), "[\"fail\",1,0,0]\n") << never.out;
+    // A fresh record holds 200 coins and a revival costs 100: two revivals, then the third
+    // failure finds too few coins and ends the run.
+    const ProcessResult coins = RunBot(args + "--revive coins");
+    ASSERT_EQ(coins.status, 0) << coins.err;
+    EXPECT_EQ(Jq(coins.out, fields), "[\"fail\",3,2,200]\n") << coins.out << coins.err;
+
+    // The revival is the pop-up's button: with that button out of use there is none.
+    const auto popUp = assets / "UIPrefabs/Panel_PopUp/Panel_GameOverPopUp.json";
+    nlohmann::json layout = nlohmann::json::parse(std::ifstream(popUp));
+    std::function<void(nlohmann::json&)> disable = [&](nlohmann::json& node) {
+        if (node.value("name", "") == "ContinueBtnCoin")
+            for (auto& comp : node.at("components"))
+                if (comp.value("type", "") == "Button") comp["interactable"] = false;
+        if (auto it = node.find("children"); it != node.end())
+            for (auto& child : *it) disable(child);
+    };
+    disable(layout);
+    std::ofstream(popUp) << layout.dump();
+    const ProcessResult disabled = RunBot(args + "--revive coins");
+    ASSERT_EQ(disabled.status, 0) << disabled.err;
+    EXPECT_EQ(Jq(disabled.out, fields), "[\"fail\",1,0,0]\n") << disabled.out;
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ TEST(LevelScreenshot, TheTrayLiesOnScreenBelowTheBoardAndApart) {
     Board* board = Board::instance();
     ASSERT_NE(board, nullptr);
     // The widest pieces: a bar of five, a 3x3 square, a bar of four.
-    board->debug = true;
-    board->debugShapeIDs = {8, 11, 6};
+    board->SetDebugTrays(true, {8, 11, 6});
     GameManager::Instance().StartLevel(1);
     for (int i = 0; i < 600 && UIManager::Instance().IsWindowShown<Panel_GameStart>(); ++i) loop.Frame();
     for (int i = 0; i < 30; ++i) loop.Frame();  // let the in-game screen settle

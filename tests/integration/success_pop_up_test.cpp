@@ -97,14 +97,13 @@ TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     PlayerDataMgr::Instance().UserData().levelID = 3;
     // Level 3's three stars lie in rows 4 and 6: two bars of four fill row 4; a pair, a bar of
     // three and a pair fill row 6.
-    board->debug = true;
-    board->debugShapeIDs = {6, 6, 2, 4, 2, 8};
+    board->SetDebugTrays(true, {6, 6, 2, 4, 2, 8});
     UIManager& ui = UIManager::Instance();
     auto* home = ui.GetWindow<Panel_Start>();
     ASSERT_TRUE(home && ui.IsWindowShown<Panel_Start>());
     Click(loop, ButtonCentre(home->node()->Find("LevelBtn")));
     EXPECT_FALSE(ui.IsWindowShown<Panel_Start>());
-    EXPECT_EQ(board->currentLevelID, 3);
+    EXPECT_EQ(board->CurrentLevelID(), 3);
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameStart>(); }));
 
     DragPiece(loop, 0, 4, 0);
@@ -137,10 +136,10 @@ TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     const int coins = PlayerDataMgr::Instance().UserData().coin;
     Click(loop, at);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
-    EXPECT_EQ(board->currentLevelID, 3);
+    EXPECT_EQ(board->CurrentLevelID(), 3);
     EXPECT_FALSE(next->GetComponent<Button>()->interactable);
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameOverPopUp>(); }));
-    EXPECT_EQ(board->currentLevelID, 4);
+    EXPECT_EQ(board->CurrentLevelID(), 4);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
 }
 

@@ -116,7 +116,7 @@ TEST(ItemFlight, AnItemFliesToItsSlotAndGoesWhileOneWithoutASlotGoesAtOnce) {
 
     NodeRef star(e.scene.CreateNode("star"));
     star->SetPosition({0, -3, 0});
-    star->AddComponent<SpriteRenderer>()->sprite.SetAsset(game.board().itemConfig.GetSprite(ItemType::Star));
+    star->AddComponent<SpriteRenderer>()->sprite.SetAsset(game.board().Items().GetSprite(ItemType::Star));
     events.OnMoveItemToTargetPos.Raise(ItemType::Star, star.get());
     game.Wait(0.5);
     ASSERT_TRUE(star) << "still flying";

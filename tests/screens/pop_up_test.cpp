@@ -96,7 +96,7 @@ TEST(SuccessTip, WithoutARewardTheNextLevelStartsAtOnce) {
     window->node()->Find("SuccessTip/Plate/NextBtn")->GetComponent<Button>()->Click();
     game.Step(2);
     EXPECT_EQ(ShownGameOver(), nullptr);
-    EXPECT_EQ(game.board().currentLevelID, 3);
+    EXPECT_EQ(game.board().CurrentLevelID(), 3);
     EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins);
 }
 

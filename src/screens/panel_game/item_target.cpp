@@ -34,7 +34,7 @@ void ItemTarget::ChangeSkin(int) {
     std::string_view path = sp->sprite.get()->path;
     const size_t slash = path.rfind('/');
     if (const SpriteAsset* s =
-            board->itemConfig.GetSprite(slash == std::string_view::npos ? path : path.substr(slash + 1)))
+            board->Items().GetSprite(slash == std::string_view::npos ? path : path.substr(slash + 1)))
         sp->sprite.SetAsset(s);
 }
 
@@ -71,7 +71,7 @@ void TargetSlots::OnInitItemTarget() {
         ItemTarget* slot = runtimeItemList[static_cast<size_t>(index)];
         slot->node()->SetActive(true);
         slot->SetText(count);
-        if (board) slot->SwitchSprite(board->itemConfig.GetSprite(type));
+        if (board) slot->SwitchSprite(board->Items().GetSprite(type));
         m_ItemTargetDict[type] = slot;
         ++index;
     }

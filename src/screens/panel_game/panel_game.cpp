@@ -93,7 +93,7 @@ void Panel_Game::OnInit() {
     Engine& e = Engine::Current();
     Node* hammer = e.scene.CreateNode("hammer");
     auto* sprite = hammer->AddComponent<SpriteRenderer>();
-    if (const Board* board = Board::instance()) sprite->sprite.SetAsset(board->itemConfig.GetHammer());
+    if (const Board* board = Board::instance()) sprite->sprite.SetAsset(board->Items().GetHammer());
     sprite->sortingOrder = 5;
     hammer->SetPosition({-1000, 0, 0});
     hammerTrans = NodeRef(hammer);
@@ -209,7 +209,7 @@ void Panel_Game::OnHammerDown(Vec2 screen) {
     if (Node* hammer = hammerTrans.get()) {
         auto* sprite = hammer->GetComponent<SpriteRenderer>();
         if (const Board* board = Board::instance(); sprite && !sprite->sprite.get())
-            sprite->sprite.SetAsset(board->itemConfig.GetHammer());
+            sprite->sprite.SetAsset(board->Items().GetHammer());
     }
     dragHammer = true;
     OnHammerMove(screen);

@@ -275,7 +275,7 @@ void FailTipItem::OnBeforShow(const UIWindowContextData*) {
         Node* slot = index == 0 ? Item1 : Item2;
         Image* sprite = index == 0 ? m_ItemTargetSprite : m_ItemTargetSprite2;
         Text* number = index == 0 ? m_ItemNumber : m_ItemNumber2;
-        if (sprite && board) sprite->sprite.SetAsset(board->itemConfig.GetSprite(itemType));
+        if (sprite && board) sprite->sprite.SetAsset(board->Items().GetSprite(itemType));
         if (number) number->text = CountText(count);
         if (slot) slot->SetActive(true);
         if (++index == 2) break;
@@ -305,7 +305,7 @@ void FailTipItem::ChangeSkin(int) {
         std::string_view path = img->sprite.get()->path;
         const size_t slash = path.rfind('/');
         if (const SpriteAsset* s =
-                board->itemConfig.GetSprite(slash == std::string_view::npos ? path : path.substr(slash + 1)))
+                board->Items().GetSprite(slash == std::string_view::npos ? path : path.substr(slash + 1)))
             img->sprite.SetAsset(s);
     }
 }
