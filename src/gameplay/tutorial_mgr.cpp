@@ -66,6 +66,10 @@ bool TutorialMgr::IsTutorialFinished(int level) const {
 }
 
 bool TutorialMgr::IsShouldShowTutorial(int level) const {
+    // Developer trays decide the trays themselves, and a guide needs its own: no guide is due
+    // while they last.
+    const Board* board = Board::instance();
+    if (board && board->debug) return false;
     return IsTutorialLevel(level) && !IsTutorialFinished(level);
 }
 

@@ -95,15 +95,15 @@ TEST_F(TutorialTest, LevelTwoTheFirstTime) {
     ASSERT_TRUE(mask.ring.has_value());
     EXPECT_NEAR(mask.ring->Center().x, slot.x, 1);
     EXPECT_NEAR(mask.ring->Center().y, slot.y, 1);
-    EXPECT_NEAR(mask.ring->w, 200, 0.01);
+    EXPECT_NEAR(mask.ring->w, 200, 2);
     auto dark = [&](Vec2 p) {
         for (const Rect& r : mask.darks)
             if (r.x < p.x && p.x < r.x + r.w && r.y < p.y && p.y < r.y + r.h) return true;
         return false;
     };
     EXPECT_FALSE(dark(centre));
-    EXPECT_FALSE(dark({centre.x + 85, centre.y - 85}));
-    EXPECT_TRUE(dark({centre.x + 88, centre.y}));
+    EXPECT_FALSE(dark({centre.x + 84, centre.y - 84}));
+    EXPECT_TRUE(dark({centre.x + 89, centre.y}));
     EXPECT_TRUE(dark({centre.x, centre.y + 400}));
     EXPECT_FALSE(dark(slot));
     EXPECT_TRUE(dark({slot.x + 105, slot.y}));

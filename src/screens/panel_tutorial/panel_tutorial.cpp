@@ -1,6 +1,7 @@
 #include "screens/panel_tutorial/panel_tutorial.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "context/game_response.h"
 #include "data/localization.h"
@@ -95,10 +96,18 @@ void Panel_Tutorial::OnHandMove(Vec3 start, Vec3 end, bool showDiBan, float diba
     log::Debug("tutorial hand from ({}, {})", handStart_.x, handStart_.y);
     PlayHandLoop();
     if (m_diban) {
-        if (showDiBan)
-            m_diban->SetLocalPosition(handEnd_ + Vec3{0, 100 + dibanY, 0});
-        else
+        if (showDiBan) {
+            // Over the target cell, kept whole on the screen when the cell lies near an edge.
+            Vec3 at = handEnd_ + Vec3{0, 100 + dibanY, 0};
+            if (const RectTransform* plate = m_diban->rect(); plate && node()->rect()) {
+                const Rect whole = node()->rect()->LocalRect();
+                const float half = plate->sizeDelta.x / 2 + 20;
+                if (whole.w > 2 * half) at.x = std::clamp(at.x, whole.x + half, whole.x + whole.w - half);
+            }
+            m_diban->SetLocalPosition(at);
+        } else {
             m_diban->SetActive(false);
+        }
     }
     if (m_tutorialText) {
         PlayerDataMgr* p = PlayerDataMgr::InstanceNotAutoCreate();
@@ -129,18 +138,35 @@ Vec2 Panel_Tutorial::ScreenToLocal(Vec2 screen) const {
     return {local.x, local.y};
 }
 
+Rect Panel_Tutorial::SnapToPixels(Rect r, float nudgeLow, float nudgeHigh) const {
+    const Camera* ui = Engine::Current().scene.InterfaceCamera();
+    if (!ui) return r;
+    const Vec2 a = ui->WorldToScreen(node()->TransformPoint({r.x, r.y, 0}));
+    const Vec2 b = ui->WorldToScreen(node()->TransformPoint({r.x + r.w, r.y + r.h, 0}));
+    auto edge = [](float lo, float hi, float nudgeLo, float nudgeHi) {
+        return std::pair{std::round(std::min(lo, hi)) + nudgeLo, std::round(std::max(lo, hi)) + nudgeHi};
+    };
+    const auto [left, right] = edge(a.x, b.x, nudgeLow, nudgeHigh);
+    const auto [top, bottom] = edge(a.y, b.y, nudgeLow, nudgeHigh);
+    const Vec2 p = ScreenToLocal({left, top});
+    const Vec2 q = ScreenToLocal({right, bottom});
+    return {std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x), std::abs(q.y - p.y)};
+}
+
 Panel_Tutorial::MaskLayout Panel_Tutorial::Mask() const {
     MaskLayout out;
     TutorialMgr* t = TutorialMgr::InstanceNotAutoCreate();
     // Only a guide whose hand moves has set its clip areas for this showing.
     if (!t || !m_hand || !m_hand->activeSelf() || !node()->rect()) return out;
-    const Rect whole = node()->rect()->LocalRect();
+    const Rect whole = SnapToPixels(node()->rect()->LocalRect());
     const Vec2 c = UiRootToLocal(t->clipParams[0], t->clipParams[1]);
     const float radius = t->clipParams[2];
     const Vec2 q = UiRootToLocal(t->clipParams2[0], t->clipParams2[1]);
-    const Rect circle{c.x - radius, c.y - radius, 2 * radius, 2 * radius};
-    const Rect box{q.x - t->clipParams2[2] / 2, q.y - t->clipParams2[3] / 2, t->clipParams2[2],
-                   t->clipParams2[3]};
+    // Every edge lies on a whole screen pixel, so pieces that meet leave neither a seam nor an
+    // overlap between them.
+    const Rect circle = SnapToPixels({c.x - radius, c.y - radius, 2 * radius, 2 * radius});
+    const Rect box = SnapToPixels(
+        {q.x - t->clipParams2[2] / 2, q.y - t->clipParams2[3] / 2, t->clipParams2[2], t->clipParams2[3]});
     // Cut the window along every edge of the two areas; each cell outside both is dark.
     std::vector<float> xs{whole.x, whole.x + whole.w, circle.x, circle.x + circle.w, box.x, box.x + box.w};
     std::vector<float> ys{whole.y, whole.y + whole.h, circle.y, circle.y + circle.h, box.y, box.y + box.h};
@@ -166,9 +192,13 @@ void Panel_Tutorial::LayMask() {
     if (!m_mask) return;
     const MaskLayout mask = Mask();
     const std::vector<Rect>& pieces = mask.darks;
+    // A renderer that truncates a rectangle's corner and size, and one that samples pixel
+    // centres, both fill exactly the pixels between two whole-pixel edges moved on by a hair:
+    // neighbouring pieces then neither part nor overlap.
+    auto drawn = [this](const Rect& r) { return SnapToPixels(r, 0.01f, 0.02f); };
     if (ring_) {
         if (mask.ring)
-            Place(ring_, *mask.ring);
+            Place(ring_, drawn(*mask.ring));
         else
             ring_->SetActive(false);
     }
@@ -176,7 +206,7 @@ void Panel_Tutorial::LayMask() {
         darks_.push_back(MakeMaskPiece(m_mask, "Dark" + std::to_string(darks_.size()), nullptr));
     for (size_t i = 0; i < darks_.size(); ++i)
         if (i < pieces.size())
-            Place(darks_[i], pieces[i]);
+            Place(darks_[i], drawn(pieces[i]));
         else
             darks_[i]->SetActive(false);
 }

@@ -53,6 +53,9 @@ private:
     // The screen point of a world position (main camera) as a point of this window.
     Vec3 WorldToLocal(Vec3 world) const;
     Vec2 UiRootToLocal(float x, float y) const;
+    // The rectangle with its edges on whole screen pixels, each then moved on by a nudge (screen
+    // pixels, right and down): nudgeLow for the left and top edges, nudgeHigh for the others.
+    Rect SnapToPixels(Rect r, float nudgeLow = 0, float nudgeHigh = 0) const;
     void PlayHandLoop();
     void LayMask();
 
