@@ -6,7 +6,9 @@
 #include <cmath>
 #include <fstream>
 
+#include "context/game_flow.h"
 #include "context/game_response.h"
+#include "data/localization.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
 #include "framework/ui/ui_manager.h"
@@ -164,6 +166,28 @@ TEST_F(TutorialTest, ALevelWithoutAGuidePlaysAsUsual) {
     EXPECT_FALSE(TutorialMgr::Instance().IsTutorialLevel(1));
     EXPECT_FALSE(WindowShown());
     EXPECT_EQ(Dumped(), DumpJson(nullptr));
+}
+
+TEST(TutorialCaptions, LevelsFiveAndTenShowTheirCaptionOverTheBoard) {
+    test::Content content;
+    for (int level = 1; level <= 10; ++level) content.Level(level, kEmpty, "4,1");
+    content.tables.GuideData = {{5, "1,1,1", "", ""}, {10, "1,1,1", "", ""}};
+    const ContextOptions options = content.Options();
+    for (int id : {10005, 10010})
+        std::ofstream(options.assets / "Data" / (std::to_string(id) + ".json"))
+            << test::LevelJson(id, kEmpty, 9).dump();
+    test::GameHarness game(options);
+    for (auto [level, key] :
+         {std::pair{5, Panel_Tutorial::kMagnetCaption}, std::pair{10, Panel_Tutorial::kColorCaption}}) {
+        game.StartLevel(level);
+        auto* w = UIManager::Instance().GetWindow<Panel_Tutorial>();
+        ASSERT_TRUE(UIManager::Instance().IsWindowShown<Panel_Tutorial>()) << level;
+        EXPECT_TRUE(w->m_diban->activeSelf()) << level;
+        EXPECT_EQ(w->m_tutorialText->keyString(), key) << level;
+        EXPECT_EQ(StateDump().Take()["tutorial"]["hand"], DumpJson::parse("[4,5]")) << level;
+        GameFlow()->BackHome();
+        game.Step();
+    }
 }
 
 }  // namespace
