@@ -101,20 +101,38 @@ std::optional<std::string> LocalizationMgr::GetString(std::string_view key) cons
 
 void LocalizationMgr::CheckSystemLanguage(bool isFirst) {
     std::string tag;
+    std::optional<LanguageName> chosen;
+    Engine* e = Engine::CurrentOrNull();
     if (GameContext* c = GameContext::CurrentOrNull(); c && !c->options().lang.empty()) {
         tag = c->options().lang;
-    } else if (Engine* e = Engine::CurrentOrNull(); e && e->platform) {
-        tag = e->platform->SystemLanguage();
+    } else {
+        if (e && e->prefs.HasKey(kLanguageKey)) {
+            chosen = ParseLanguageName(e->prefs.GetString(kLanguageKey));
+            if (!chosen)
+                log::Error("the saved language \"{}\" is unknown; using the system's",
+                           e->prefs.GetString(kLanguageKey));
+        }
+        if (e && e->platform) tag = e->platform->SystemLanguage();
     }
     const SystemLanguage system = ParseSystemLanguage(tag);
     log::Debug("检测到当前的系统语言是{}", SystemLanguageName(system));
-    currentLanguageName = std::string(LanguageNameText(LanguageForSystem(system)));
-    const bool changed = system != currentSysLanguage;
+    const std::string before = currentLanguageName;
+    currentLanguageName = std::string(LanguageNameText(chosen ? *chosen : LanguageForSystem(system)));
     currentSysLanguage = system;
-    if (changed && !isFirst) {
+    if (currentLanguageName != before && !isFirst) {
         log::Debug("检测到需要动态切换语言{}", currentLanguageName);
         OnLocalLize.Raise();
     }
+}
+
+void LocalizationMgr::SetLanguage(LanguageName language) {
+    currentLanguageName = std::string(LanguageNameText(language));
+    if (Engine* e = Engine::CurrentOrNull()) e->prefs.SetString(kLanguageKey, currentLanguageName);
+    OnLocalLize.Raise();
+}
+
+LanguageName LocalizationMgr::CurrentLanguage() const {
+    return ParseLanguageName(currentLanguageName).value_or(LanguageName::c_english);
 }
 
 // ---- LocalizationText

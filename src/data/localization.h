@@ -50,7 +50,15 @@ public:
     std::optional<std::string> GetString(std::string_view key) const;
     // Picks the current language from the device language, or from the --lang override when one
     // is given. A changed device language on a later check (isFirst false) raises OnLocalLize.
+    // A language the player chose in the settings (saved under kLanguageKey) comes before the
+    // device's; --lang comes before both, for that run only.
     void CheckSystemLanguage(bool isFirst);
+    // The player's choice: applied at once to every shown text and kept under kLanguageKey of
+    // the preferences, written with the next save (the player record's format stays as it is).
+    void SetLanguage(LanguageName language);
+    // The current language as a LanguageName (English when the current name is none of them).
+    LanguageName CurrentLanguage() const;
+    static constexpr const char* kLanguageKey = "Language";
 
     // language name -> (key -> text)
     std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> m_AllLanguage;

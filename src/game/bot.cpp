@@ -21,6 +21,7 @@
 #include "gameplay/bot_planner.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/pointer_driver.h"
+#include "gameplay/tutorial_mgr.h"
 #include "screens/panel_game_start/panel_game_start.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "screens/panel_pop_up/tip_mgr.h"
@@ -176,6 +177,10 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     // The same start for every run: the record as the bot found it, no pop-up left open, a
     // fresh analytics log for the coin tally, and the run's own random draws.
     PlayerDataMgr::Instance().UserData() = startRecord_;
+    // The bot measures the levels themselves: a guide (its fixed tray, one draggable slot) counts
+    // as finished.
+    for (const auto& [guided, guide] : TutorialMgr::Instance().m_guideData)
+        PlayerDataMgr::Instance().UserData().m_tutorialRecord[std::to_string(guided)] = true;
     Board::instance()->SetDebugTrays(debugTrays_, debugShapeIDs_);
     if (UIManager::Instance().IsWindowShown<Panel_GameOverPopUp>()) GameOverTipMgr::Hide();
     AnalyticsLog::Instance().Clear();

@@ -163,6 +163,7 @@ void GameManager::BackHome() {
     ui.ShowWindow<Panel_Start>();
     ui.HideWindow<Panel_Game>(true);
     SaveCurrentBoardRecord();
+    TutorialMgr::Instance().LeaveTutorial();
 }
 
 void GameManager::SaveCurrentBoardRecord() {

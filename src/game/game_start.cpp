@@ -11,6 +11,7 @@
 #include "engine/platform.h"
 #include "engine/prefab.h"
 #include "framework/resources/resource_manager.h"
+#include "framework/resources/sound_manager.h"
 #include "framework/ui/ui_manager.h"
 #include "game/game_manager.h"
 #include "gameplay/board.h"
@@ -93,6 +94,7 @@ Task GameStart::Run() {
         ui.PreLoadWindow<Panel_Skin>();
         Step("start screen");
         ui.ShowWindow<Panel_Start>();
+        SoundManager::Instance().PlayBGM(SoundDefine::bgm_Game);
         Step("board shown");
         board->SetActive(true);
         Step("skin");

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "data/localization.h"
 #include "data/player_data_mgr.h"
+#include "framework/resources/sound_manager.h"
 #include "framework/ui/ui_manager.h"
 #include "game/game_manager.h"
 #include "gameplay/board.h"
@@ -13,7 +15,9 @@
 #include "screens/panel_level_list/level_item.h"
 #include "screens/panel_level_list/level_scroll_view.h"
 #include "screens/panel_level_list/panel_level_list.h"
+#include "gameplay/tutorial_mgr.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
+#include "screens/panel_skin/skin_mgr.h"
 #include "services/analytics_log.h"
 
 namespace qd {
@@ -124,6 +128,24 @@ DumpJson LevelList() {
     return out;
 }
 
+// The pending or running guide: its level, state, the hand's target cell and the slots a drag
+// may take; null when none is pending or running.
+DumpJson Tutorial(const Board* board) {
+    const TutorialMgr* t = TutorialMgr::InstanceNotAutoCreate();
+    if (!t || !t->IsTutorialRunning()) return nullptr;
+    DumpJson out = DumpJson::object();
+    out["level"] = t->currentTutorialID;
+    out["state"] = t->IsTutorialShown() ? "running" : "pending";
+    const auto hand = t->HandTarget(t->currentTutorialID);
+    out["hand"] =
+        hand && t->IsTutorialShown() ? DumpJson::array({hand->first, hand->second}) : DumpJson(nullptr);
+    DumpJson draggable = DumpJson::array();
+    for (int slot = 0; slot < 3; ++slot)
+        if (board && PointerDriver::TrayShape(slot) && t->IsSlotDraggable(slot)) draggable.push_back(slot);
+    out["draggable"] = std::move(draggable);
+    return out;
+}
+
 }  // namespace
 
 DumpJson StateDump::Take() const {
@@ -157,6 +179,16 @@ DumpJson StateDump::Take() const {
     d["gameFinished"] = board ? DumpJson(board->GameFinished()) : DumpJson(nullptr);
     d["oneLevelGetCoin"] = game ? DumpJson(game->OneLevelGetCoin) : DumpJson(nullptr);
     d["oneLevelUseCoin"] = game ? DumpJson(game->OneLevelUseCoin) : DumpJson(nullptr);
+    const SkinMgr* skins = SkinMgr::InstanceNotAutoCreate();
+    d["skin"] = skins ? DumpJson(skins->AppliedSkin()) : DumpJson(nullptr);
+    d["voiceOn"] = player ? DumpJson(player->UserData().voiceOn) : DumpJson(nullptr);
+    d["musicOn"] = player ? DumpJson(player->UserData().musicOn) : DumpJson(nullptr);
+    const SoundManager* sound = SoundManager::InstanceNotAutoCreate();
+    const std::string music = sound ? sound->PlayingBGM() : std::string();
+    d["music"] = music.empty() ? DumpJson(nullptr) : DumpJson(music);
+    const LocalizationMgr* loc = LocalizationMgr::InstanceNotAutoCreate();
+    d["language"] = loc ? DumpJson(loc->currentLanguageName) : DumpJson(nullptr);
+    d["tutorial"] = Tutorial(board);
 
     if (sounds_) {
         DumpJson sounds = DumpJson::array();

@@ -119,6 +119,8 @@ public:
     int Rows() const { return rowSize; }
     int Cols() const { return colSize; }
     const ItemConfig& Items() const { return itemConfig; }
+    // The tray's three slot nodes, where each dealt piece rests.
+    const std::vector<Node*>& TraySlots() const { return shapeContaints; }
     // The scale of a piece resting in the tray.
     float ShapeDownScale() const { return shapeDownScale; }
     // Pieces of the current tray still to be put down before the next tray comes.

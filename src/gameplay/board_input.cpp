@@ -20,7 +20,7 @@ void Board::Update() {
         if (hit) {
             Shape* picked = hit->node()->GetComponent<Shape>();
             shape = CompRef<Shape>(picked);
-            if (picked && TutorialMgr::Instance().IsTutorialRunning() && picked->posIndex != 1) return;
+            if (picked && !TutorialMgr::Instance().IsSlotDraggable(picked->posIndex)) return;
             if (picked) {
                 picked->OnDragBegin(pos);
                 isDrag = true;

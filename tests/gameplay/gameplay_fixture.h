@@ -62,10 +62,11 @@ public:
                                          std::istreambuf_iterator<char>());
         if (ReadConfigFile(bytes, tables) != HeaderCheck::Passed)
             throw std::runtime_error("shipped Config unreadable");
-        // Only the levels a test writes exist.
+        // Only the levels (and guides) a test writes exist.
         for (auto& e : std::filesystem::directory_iterator(dir_.path() / "Data"))
             if (e.path().stem().string().size() < 5) std::filesystem::remove(e.path());
         tables.LevelData.clear();
+        tables.GuideData.clear();  // the shipped guides belong to the shipped levels
     }
 
     // Level `id` (levels must be numbered 1, 2, ... without gaps) with its table row.

@@ -27,9 +27,9 @@ protected:
     TempDir dir;
 };
 
-// Random trays (no developer shapes): each slot's piece is tried once, and flies back where it
-// does not fit.
-constexpr const char* kRandomPlay = "start 2\nplace 0 2 0\nplace 1 6 3\nplace 2 8 0\nwait 1\ndump\n";
+// Random trays (no developer shapes, and a level without a guide): each slot's piece is tried
+// once, and flies back where it does not fit.
+constexpr const char* kRandomPlay = "start 6\nplace 0 2 0\nplace 1 6 3\nplace 2 8 0\nwait 1\ndump\n";
 
 TEST_F(ScriptCli, TheSameSeedGivesTheSameDumps) {
     const ProcessResult a = Script(kRandomPlay, "--headless --seed 11 --dump-state");
@@ -44,7 +44,7 @@ TEST_F(ScriptCli, TheSameSeedGivesTheSameDumps) {
     const auto first = nlohmann::json::parse(a.out.substr(0, newline));
     const auto last = nlohmann::json::parse(a.out.substr(newline + 1));
     EXPECT_EQ(first["board"], last["board"]);
-    EXPECT_EQ(first["levelID"], 2);
+    EXPECT_EQ(first["levelID"], 6);
     EXPECT_EQ(first["events"], nlohmann::json::parse(R"(["s_game_start"])"));
     EXPECT_EQ(last["events"], nlohmann::json::array())
         << "the end dump shows what came since the script's dump";
@@ -133,7 +133,7 @@ TEST_F(ScriptCli, OptionsAroundScripts) {
 
 TEST_F(ScriptCli, AScriptOnTheDrawingBackendTakesScreenshots) {
     const auto png = dir.path() / "level.png";
-    const ProcessResult r = Script("start 1\nscreenshot " + png.string() +
+    const ProcessResult r = Script("start 3\nscreenshot " + png.string() +
                                        "\nexpect windows [\"Panel_Game\"]\n"
                                        "expect sounds null\n",
                                    "");

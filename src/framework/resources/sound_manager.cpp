@@ -100,17 +100,36 @@ void SoundManager::LoadSounds() {
         }
 }
 
+std::shared_ptr<const AudioClip> SoundManager::FindClip(std::string_view name) {
+    if (auto it = m_AudioClipsDic.find(name); it != m_AudioClipsDic.end()) return it->second;
+    auto clip = ResourceManager::Instance().LoadShared<AudioClip>(std::string(SoundDefine::kSoundFolders[0]) +
+                                                                  std::string(name));
+    if (clip) m_AudioClipsDic.emplace(clip->name, clip);
+    return clip;
+}
+
+bool SoundManager::PlayBGM(std::string_view name) {
+    Init();
+    std::shared_ptr<const AudioClip> clip = FindClip(name);
+    if (!clip) {
+        log::Error("SoundManager: there is no music \"{}\"", name);
+        return false;
+    }
+    m_BGM->clip = std::move(clip);
+    m_BGM->loop = true;
+    if (m_IsBGMOn) m_BGM->Play();
+    return true;
+}
+
+std::string SoundManager::PlayingBGM() const {
+    if (!m_BGM || !m_BGM->clip || !m_BGM->isPlaying()) return {};
+    return m_BGM->clip->name;
+}
+
 bool SoundManager::PlaySound2D(std::string_view name, float volume) {
     Init();  // a manager found in the scene before its node was ever active
     if (!m_IsSoundOn) return false;
-    std::shared_ptr<const AudioClip> clip;
-    if (auto it = m_AudioClipsDic.find(name); it != m_AudioClipsDic.end()) {
-        clip = it->second;
-    } else {
-        clip = ResourceManager::Instance().LoadShared<AudioClip>(std::string(SoundDefine::kSoundFolders[0]) +
-                                                                 std::string(name));
-        if (clip) m_AudioClipsDic.emplace(clip->name, clip);
-    }
+    std::shared_ptr<const AudioClip> clip = FindClip(name);
     if (!clip) return false;
     if (std::any_of(m_SoundPlayList.begin(), m_SoundPlayList.end(),
                     [&](const SoundPlayInfo& s) { return s.clip->name == clip->name; }))

@@ -81,9 +81,16 @@ public:
     // frame. True when the request is taken (in the deferred modes it plays later in the frame).
     bool PlaySound2D(std::string_view name, float volume = 1);
 
+    // Gives the music source the named clip and loops it from its start while the music switch
+    // is on (with the switch off it starts when the switch is turned on). False when there is no
+    // such clip.
+    bool PlayBGM(std::string_view name);
+    // The name of the clip the music source is looping now; empty when it is silent.
+    std::string PlayingBGM() const;
+
     // The switches. Each raises its event only when it changes the switch.
     void EnableBGM();
-    void DisableBGM();    // stops the music, keeping its clip
+    void DisableBGM();    // stops the music at once, keeping its clip
     void EnableSound();   // sounds requested from now on play
     void DisableSound();  // sounds already playing go on; new ones are refused
     bool IsBGMOn() const { return m_IsBGMOn; }
@@ -115,6 +122,7 @@ protected:
 
 private:
     void LoadSounds();
+    std::shared_ptr<const AudioClip> FindClip(std::string_view name);
     void PlayRequests();
 };
 

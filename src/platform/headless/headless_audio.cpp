@@ -87,7 +87,8 @@ void HeadlessAudio::Advance(double seconds) {
 
 std::vector<std::string> HeadlessAudio::PlayedClips() const {
     std::vector<std::string> out;
-    for (auto& p : played) out.push_back(p.clip);
+    for (auto& p : played)
+        if (!p.loop) out.push_back(p.clip);
     return out;
 }
 

@@ -36,6 +36,7 @@ public:
 
     // Every play, in order.
     std::vector<Played> played;
+    // The clips of the plays that were not looped (the sounds, without the music), in order.
     std::vector<std::string> PlayedClips() const;
 
 private:

@@ -15,7 +15,7 @@
 #include "gameplay/eff_fly_mgr.h"
 #include "gameplay/tutorial_mgr.h"
 #include "screens/panel_coin/coin_window_tip.h"
-#include "screens/panel_setting/panel_setting.h"
+#include "screens/panel_setting/setting_window_tip.h"
 #include "screens/panel_skin/panel_skin.h"
 #include "services/event_manager.h"
 
@@ -253,8 +253,7 @@ void Panel_Game::OnClickCollider(Node* button) {
         CoinWindowTip::ShowTip(UiPosition::game, AdNeedType::gold);
         EventManager::GoldPop("game");
     } else if (name == "PauseBtn") {
-        // The settings window's own opener arrives with that window; until then it opens bare.
-        UIManager::Instance().ShowWindow<Panel_Setting>();
+        SettingWindowTip::ShowTip("game");
     } else if (name == "SkinMenuBtn") {
         UIManager::Instance().ShowWindow<Panel_Skin>();
     }

@@ -6,8 +6,7 @@
 namespace qd {
 
 void SettingWindowTip::ShowTip(const std::string& uitype) {
-    // One bag for every opening. The settings window itself is built later; until then this shows
-    // its layout.
+    // One bag for every opening.
     static UIWindowContextData info;
     info.Set("uitype", uitype);
     UIManager::Instance().ShowWindow<Panel_Setting>(&info);

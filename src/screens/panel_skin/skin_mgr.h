@@ -1,5 +1,5 @@
-// The skin registry: every skin-aware component announces itself, and a skin change re-skins them
-// all and the board.
+// The skin registry: every skin-aware component announces itself, and a skin change re-skins the
+// board and the background, then every component still alive, last registered first.
 #pragma once
 
 #include <vector>
@@ -14,13 +14,23 @@ class SkinMgr : public Singleton<SkinMgr> {
 public:
     // Subscribes to the skin-aware components' announcements.
     void OnInit() override;
-    // Applies the skin to every registered component that still exists, then to the board and
-    // the background.
-    void ChangeSkin(int skinID);
+    // Lists the component unless it is listed already.
+    void OnSkinItemInit(ISkin* item);
+    // Takes the component off the list (a block's visual going away).
+    void OnRemove(ISkin* item);
+    void ChangeSkin(int ID);
+
+    // The skin applied last; -1 before the first change.
+    int AppliedSkin() const { return applied_; }
+    size_t Count() const { return m_runSkinItems.size(); }
 
 private:
-    std::vector<ISkin*> items_;
-    std::vector<NodeRef> nodes_;
+    struct Entry {
+        ISkin* item;
+        NodeRef node;  // the component's node: an entry whose node is gone is empty
+    };
+    std::vector<Entry> m_runSkinItems;
+    int applied_ = -1;
 };
 
 }  // namespace qd

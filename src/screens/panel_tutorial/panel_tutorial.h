@@ -1,14 +1,67 @@
-// The Tutorial window. Its screen behaviour arrives with the screens; until then it shows its layout.
+// The tutorial window: a pointing hand sliding, over and over, from tray slot 1 to the guide's
+// target cell, an optional caption, and a mask that darkens everything but two clip areas (a
+// circle round the slot, a rectangle on the board). Nothing in it takes a touch, so presses reach
+// the tray and the board below.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "engine/tween.h"
 #include "screens/simple_window.h"
 
 namespace qd {
+
+class LocalizationText;
 
 class Panel_Tutorial : public SimpleWindow<Panel_Tutorial, UIWindowType::Top, UIWindowBgMaskMode::None> {
 public:
     static constexpr const char* kName = "Panel_Tutorial";
     static constexpr const char* kResPath = "UIPrefabs/Panel_Tutorial/Panel_Tutorial";
+    static constexpr const char* kMagnetCaption =
+        "Can be eliminated when two magnets are in the same row or column.";
+    static constexpr const char* kColorCaption =
+        "Each time a block is placed, the color block will randomly change a color.";
+
+    void OnInit() override;
+    void OnWindowLateUpdate() override;
+    void OnAndroidBackDown() override {}  // a guide is finished by playing it, not closed
+
+    void Reset();
+    void OnHandMove(Vec3 start, Vec3 end, bool showDiBan, float dibanY);
+    void OnHandEnd() { Reset(); }
+
+    // What the mask draws now, in rectangles of this window: plain dark pieces, and the square of
+    // the ring (dark but for the circle inside it). Nothing while no hand is shown.
+    struct MaskLayout {
+        std::vector<Rect> darks;
+        std::optional<Rect> ring;
+    };
+    MaskLayout Mask() const;
+    // A screen point as a point of this window.
+    Vec2 ScreenToLocal(Vec2 screen) const;
+
+    TweenId handMoveSequence = 0;
+    Node* m_hand = nullptr;
+    Image* m_handImg = nullptr;
+    Node* m_diban = nullptr;
+    LocalizationText* m_tutorialText = nullptr;
+    Node* m_mask = nullptr;
+
+private:
+    // The screen point of a world position (main camera) as a point of this window.
+    Vec3 WorldToLocal(Vec3 world) const;
+    Vec2 UiRootToLocal(float x, float y) const;
+    // The rectangle with its edges on whole screen pixels, each then moved on by a nudge (screen
+    // pixels, right and down): nudgeLow for the left and top edges, nudgeHigh for the others.
+    Rect SnapToPixels(Rect r, float nudgeLow = 0, float nudgeHigh = 0) const;
+    void PlayHandLoop();
+    void LayMask();
+
+    Vec3 handStart_{}, handEnd_{};
+    std::vector<Node*> darks_;  // the mask's rectangles, made as needed
+    Node* ring_ = nullptr;      // the dark square with the circle cut out
 };
 
 }  // namespace qd
