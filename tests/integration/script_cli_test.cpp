@@ -29,7 +29,7 @@ protected:
 
 // Random trays (no developer shapes, and a level without a guide): each slot's piece is tried
 // once, and flies back where it does not fit.
-constexpr const char* kRandomPlay = "start 6\nplace 0 2 0\nplace 1 6 3\nplace 2 8 0\nwait 1\ndump\n";
+constexpr const char* kRandomPlay = "start 8\nplace 0 2 0\nplace 1 6 3\nplace 2 8 0\nwait 1\ndump\n";
 
 TEST_F(ScriptCli, TheSameSeedGivesTheSameDumps) {
     const ProcessResult a = Script(kRandomPlay, "--headless --seed 11 --dump-state");
@@ -44,7 +44,7 @@ TEST_F(ScriptCli, TheSameSeedGivesTheSameDumps) {
     const auto first = nlohmann::json::parse(a.out.substr(0, newline));
     const auto last = nlohmann::json::parse(a.out.substr(newline + 1));
     EXPECT_EQ(first["board"], last["board"]);
-    EXPECT_EQ(first["levelID"], 6);
+    EXPECT_EQ(first["levelID"], 8);
     EXPECT_EQ(first["events"], nlohmann::json::parse(R"(["s_game_start"])"));
     EXPECT_EQ(last["events"], nlohmann::json::array())
         << "the end dump shows what came since the script's dump";

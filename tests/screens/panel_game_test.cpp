@@ -169,7 +169,7 @@ TEST(CoinFlight, TheRecordGainsTheRewardAtOnceAndTheCounterAsEachCoinLands) {
 
 TEST(Hammer, TooFewCoinsOpenTheCoinWindowForTheHammerAndStartNoDrag) {
     test::GameHarness game;
-    game.StartLevel(1);
+    game.StartLevel(3);  // a level without a guide, which would ignore the prop buttons
     UIManager& ui = UIManager::Instance();
     auto* panel = ui.GetWindow<Panel_Game>();
     ASSERT_TRUE(panel && panel->hammerBtn && panel->hammerTrans);
