@@ -12,6 +12,7 @@
 #include "gameplay/pointer_driver.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "services/analytics_log.h"
+#include "services/sdk_manager.h"
 
 namespace qd {
 
@@ -134,6 +135,8 @@ DumpJson StateDump::Take() const {
     } else {
         d["sounds"] = nullptr;
     }
+    const SDKManager* ads = SDKManager::Existing();
+    d["ads"] = {{"ready", ads && ads->VideoReady()}, {"showing", ads && ads->VideoShowing()}};
     DumpJson events = DumpJson::array();
     const auto& sent = AnalyticsLog::Instance().events();
     for (size_t i = std::min(eventMark_, sent.size()); i < sent.size(); ++i) events.push_back(sent[i].name);
