@@ -144,6 +144,8 @@ DumpJson StateDump::Take() const {
     return d;
 }
 
+void StateDump::ForgetEvents() { eventMark_ = AnalyticsLog::Instance().events().size(); }
+
 void StateDump::Reset() {
     soundMark_ = sounds_ ? sounds_().size() : 0;
     eventMark_ = AnalyticsLog::Instance().events().size();
