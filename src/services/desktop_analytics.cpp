@@ -129,7 +129,11 @@ std::string DesktopAnalytics::EventLine(const std::string& name, const Analytics
 
 DesktopAnalytics::DesktopAnalytics(AnalyticsOptions options, bool shareUsage)
     : options_(std::move(options)), share_(std::make_shared<std::atomic<bool>>(shareUsage)) {
-    if (options_.dir.empty() || options_.url.empty()) return;
+    if (options_.dir.empty()) return;
+    // The game makes its data folder only when it first saves; events come before that.
+    std::error_code ignored;
+    std::filesystem::create_directories(options_.dir, ignored);
+    if (options_.url.empty()) return;
     state_ = std::make_shared<State>();
     state_->queueFile = options_.dir / kQueueFile;
     state_->url = options_.url;

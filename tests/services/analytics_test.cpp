@@ -128,15 +128,16 @@ TEST(Analytics, WithUsageSharingOffNothingIsQueuedOrSent) {
     ShareUsageData::Set(false);
     EXPECT_EQ(world.engine().prefs.GetString(ShareUsageData::kKey), "0");
     {
-        DesktopAnalytics a({.dir = world.dir(), .url = endpoint.Url(), .session = "s"},
+        // A data folder not made yet (the game makes it only when it first saves).
+        DesktopAnalytics a({.dir = world.dir() / "fresh", .url = endpoint.Url(), .session = "s"},
                            ShareUsageData::Get());
         a.LogEvent("private", {}, 1);
         a.Tick(0);
         a.Tick(10);
     }
     EXPECT_EQ(endpoint.Count(), 0u);
-    EXPECT_TRUE(Lines(world.dir() / DesktopAnalytics::kQueueFile).empty());
-    EXPECT_EQ(Lines(world.dir() / DesktopAnalytics::kLogFile).size(), 1u);
+    EXPECT_TRUE(Lines(world.dir() / "fresh" / DesktopAnalytics::kQueueFile).empty());
+    EXPECT_EQ(Lines(world.dir() / "fresh" / DesktopAnalytics::kLogFile).size(), 1u);
 }
 
 TEST(Analytics, ParametersOfATypeTheServiceLacksBecomeTheTextError) {
