@@ -12,9 +12,6 @@ namespace qd {
 namespace {
 
 TEST(CrashReporterDeathTest, AFatalSignalWritesItsReportAndStillEndsTheProcess) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread sanitizer defers signal handlers";
-#endif
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("quadrille-crash-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
