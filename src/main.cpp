@@ -24,6 +24,7 @@
 #include "game/game_loop.h"
 #include "game/game_start.h"
 #include "game/script_runner.h"
+#include "game/service_flags.h"
 #include "game/state_dump.h"
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
                                  std::to_string(kMaxWindowSide) + ", not " + value;
             },
             "WxH"));
+    qd::ServiceFlags serviceFlags;  // adverts, analytics, remote configuration, connectivity
+    serviceFlags.Add(cli);
     CLI11_PARSE(cli, argc, argv);
     if (bot && (!headless || !script.empty())) {
         std::cerr << "--bot plays headless only, and without a script\n";
@@ -236,6 +239,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         qd::GameContext context(options);
+        serviceFlags.Apply();
         qd::GameLoop loop(context, platform);
         // The first scene: the cameras and the start-up, which brings up everything else.
         qd::Node* scene = context.engine().Instantiate("Scenes/Main");

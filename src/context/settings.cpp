@@ -44,4 +44,24 @@ bool Settings::GetBool(const std::string& key, bool fallback) {
     return v && v->is_boolean() ? v->get<bool>() : fallback;
 }
 
+double Settings::GetNumber(const std::string& key, double fallback) {
+    const nlohmann::json* v = Lookup(key);
+    return v && v->is_number() ? v->get<double>() : fallback;
+}
+
+void Settings::Set(const std::string& key, nlohmann::json value) {
+    nlohmann::json* cur = &const_cast<nlohmann::json&>(All());
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = key.find('.', start);
+        if (!cur->is_object()) *cur = nlohmann::json::object();
+        if (dot == std::string::npos) {
+            (*cur)[key.substr(start)] = std::move(value);
+            return;
+        }
+        cur = &(*cur)[key.substr(start, dot - start)];
+        start = dot + 1;
+    }
+}
+
 }  // namespace qd

@@ -15,6 +15,9 @@ public:
     // The text under a dotted key ("ads.android.banner"), or fallback when missing or not a text.
     std::string GetString(const std::string& key, const std::string& fallback = {});
     bool GetBool(const std::string& key, bool fallback = false);
+    double GetNumber(const std::string& key, double fallback = 0);
+    // Replaces the value under a dotted key for this run (a command-line flag over the file).
+    void Set(const std::string& key, nlohmann::json value);
     const nlohmann::json& All();
 
 private:

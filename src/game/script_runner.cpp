@@ -285,8 +285,11 @@ void ScriptRunner::Step() { loop_.Frame(); }
 
 bool ScriptRunner::WaitForStartScreen() {
     for (int i = 0; i < kMaxWaitFrames && !loop_.quitRequested(); ++i) {
-        if (UIManager* ui = UIManager::InstanceNotAutoCreate(); ui && ui->IsWindowShown<Panel_Start>())
+        if (UIManager* ui = UIManager::InstanceNotAutoCreate(); ui && ui->IsWindowShown<Panel_Start>()) {
+            // The start-up's events (the advert units it asks for) are not the script's.
+            dump_.ForgetEvents();
             return true;
+        }
         Step();
     }
     err_ << "script: the game never showed its start screen; the script did not run\n";

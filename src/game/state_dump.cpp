@@ -19,6 +19,7 @@
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "screens/panel_skin/skin_mgr.h"
 #include "services/analytics_log.h"
+#include "services/sdk_manager.h"
 
 namespace qd {
 
@@ -198,12 +199,16 @@ DumpJson StateDump::Take() const {
     } else {
         d["sounds"] = nullptr;
     }
+    const SDKManager* ads = SDKManager::Existing();
+    d["ads"] = {{"ready", ads && ads->VideoReady()}, {"showing", ads && ads->VideoShowing()}};
     DumpJson events = DumpJson::array();
     const auto& sent = AnalyticsLog::Instance().events();
     for (size_t i = std::min(eventMark_, sent.size()); i < sent.size(); ++i) events.push_back(sent[i].name);
     d["events"] = std::move(events);
     return d;
 }
+
+void StateDump::ForgetEvents() { eventMark_ = AnalyticsLog::Instance().events().size(); }
 
 void StateDump::Reset() {
     soundMark_ = sounds_ ? sounds_().size() : 0;

@@ -28,6 +28,8 @@ public:
     DumpJson Take() const;
     // Starts "sounds" and "events" afresh.
     void Reset();
+    // Starts `events` afresh (the start-up's own events are not the script's).
+    void ForgetEvents();
 
 private:
     SoundSource sounds_;

@@ -1,5 +1,6 @@
 // Registers the window classes so their layouts can name them.
 #include "engine/prefab.h"
+#include "screens/ad_overlay/panel_ad_video.h"
 #include "screens/panel_coin/panel_coin.h"
 #include "screens/panel_game/panel_game.h"
 #include "screens/panel_level_list/panel_level_list.h"
@@ -19,3 +20,4 @@ QD_REGISTER_COMPONENT(qd::Panel_GameOverPopUp)
 QD_REGISTER_COMPONENT(qd::Panel_Setting)
 QD_REGISTER_COMPONENT(qd::Panel_Skin)
 QD_REGISTER_COMPONENT(qd::Panel_Tutorial)
+QD_REGISTER_COMPONENT(qd::Panel_AdVideo)

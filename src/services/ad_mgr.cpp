@@ -5,15 +5,17 @@
 namespace qd {
 
 bool AdMgr::IsCanPlayVideo(const std::string& adScene) {
-    return SDKManager::Instance().IsCanPlayVideo(adScene);
+    SDKManager* sdk = SDKManager::Existing();
+    return sdk && sdk->IsCanPlayVideo(adScene);
 }
 
 void AdMgr::ShowRewardVideo(const std::string& adScene, std::function<void(bool)> onComplete) {
-    SDKManager& sdk = SDKManager::Instance();
-    sdk.RegisterVideoComplete([onComplete = std::move(onComplete)](bool rewarded) {
+    SDKManager* sdk = SDKManager::Existing();
+    if (!sdk) return;
+    sdk->RegisterVideoComplete([onComplete = std::move(onComplete)](bool rewarded) {
         if (onComplete) onComplete(rewarded);
     });
-    sdk.ShowRewardVideo(adScene);
+    sdk->ShowRewardVideo(adScene);
 }
 
 }  // namespace qd

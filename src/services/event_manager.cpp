@@ -3,6 +3,8 @@
 #include "context/game_flow.h"
 #include "data/player_data_mgr.h"
 #include "engine/log.h"
+#include "services/sdk_manager.h"
+#include "services/sdk_third_part.h"
 
 namespace qd {
 
@@ -45,12 +47,15 @@ void EventManager::Send(const std::string& name,
                         std::initializer_list<std::pair<std::string, EventValue>> params) {
     EventParams& shared = EventParms();
     shared.assign(params.begin(), params.end());
-    // The outside services receive it through the advert manager once those exist; the log is
-    // what the game itself keeps.
+    // The game's own log (tests, the state dump), then the outside services; none yet, or none
+    // any more while the app quits: the event only stays in the log.
     AnalyticsLog::Instance().Record(name, shared, false);
+    if (SDKManager* sdk = SDKManager::Existing()) sdk->SendEvent(name, shared);
 }
 
 void EventManager::SendStandard(const std::string& name, EventParams params) {
+    if (SDK_ThirdPart* services = SDK_ThirdPart::InstanceNotAutoCreate())
+        services->SendStandardEvent(name, params);
     AnalyticsLog::Instance().Record(name, std::move(params), true);
 }
 

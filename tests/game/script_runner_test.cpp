@@ -24,6 +24,7 @@ class ScriptRunnerTest : public ::testing::Test {
 protected:
     Outcome RunScript(const std::string& script) {
         StateDump dump([this] { return game.h().platform().sound.PlayedClips(); });
+        dump.ForgetEvents();  // as the start screen's wait does: the start-up's events are not the script's
         std::ostringstream out, err;
         ScriptRunner runner(game.h().loop(), game.h().platform(), dump, out, err);
         std::istringstream in(script);

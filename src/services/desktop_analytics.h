@@ -1,0 +1,63 @@
+// The desktop's analytics service. Every event is appended as one JSON line to analytics.jsonl in
+// the data folder. With an endpoint set and usage sharing on, it is also queued on disk
+// (analytics-queue.jsonl) and POSTed in batches of newline-delimited JSON from a background
+// thread: the queue at start, then every batch interval of the loop's real clock, and once more
+// at quit (waiting at most quitWaitSeconds of wall time). A batch leaves the queue only once the
+// endpoint accepted it, so nothing is lost offline and at most one batch is sent twice after a
+// crash between the send and its answer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace qd {
+
+using AnalyticsValue = std::variant<std::string, int64_t, double>;
+using AnalyticsParams = std::vector<std::pair<std::string, AnalyticsValue>>;
+
+struct AnalyticsOptions {
+    std::filesystem::path dir;  // empty: nothing is written or sent
+    std::string url;            // empty: nothing is sent
+    std::string session;
+    double batchSeconds = 10;
+    double quitWaitSeconds = 2;
+    double requestTimeoutSeconds = 5;
+};
+
+class DesktopAnalytics {
+public:
+    static constexpr const char* kLogFile = "analytics.jsonl";
+    static constexpr const char* kQueueFile = "analytics-queue.jsonl";
+
+    DesktopAnalytics(AnalyticsOptions options, bool shareUsage);
+    ~DesktopAnalytics();
+
+    // Main thread. `time` is UTC seconds since the epoch.
+    void LogEvent(const std::string& name, const AnalyticsParams& params, double time);
+    // Main thread, once per frame: sends a batch when the interval has passed.
+    void Tick(double realNow);
+    void SetShareUsage(bool on) { share_->store(on); }
+
+    // One event as its JSON line (without the newline).
+    static std::string EventLine(const std::string& name, const AnalyticsParams& params, double time,
+                                 const std::string& session);
+
+    struct State;
+
+private:
+    AnalyticsOptions options_;
+    std::shared_ptr<std::atomic<bool>> share_;
+    std::shared_ptr<State> state_;
+    double nextSend_ = -1;
+};
+
+// A fresh id for this run's events.
+std::string NewSessionId();
+
+}  // namespace qd

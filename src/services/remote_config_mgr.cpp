@@ -1,0 +1,116 @@
+#include "services/remote_config_mgr.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "context/settings.h"
+#include "engine/log.h"
+#include "services/http_client.h"
+#include "services/main_thread_dispatcher.h"
+
+namespace qd {
+
+void RemoteConfigMgr::OnInit() {
+    url_ = Settings::Instance().GetString("remoteConfig.url");
+    // The desktop's service is the address itself: available when there is one.
+    dependencyStatus =
+        ParseHttpUrl(url_) ? RemoteDependencyStatus::Available : RemoteDependencyStatus::UnavailableOther;
+    if (dependencyStatus == RemoteDependencyStatus::Available)
+        InitializeRemoteService();
+    else
+        log::Error("Could not resolve all remote config dependencies: UnavailableOther (no address: \"{}\")",
+                   url_);
+}
+
+void RemoteConfigMgr::InitializeRemoteService() {
+    defaults_ = {{SortMapKey, ""}};
+    active_ = defaults_;
+    log::Info("RemoteConfig configured and ready!");
+    isRemoteInitialized = true;
+    FetchDataAsync();
+}
+
+void RemoteConfigMgr::FetchDataAsync() {
+    log::Info("Fetching data...");
+    std::shared_ptr<ActionQueue> main = MainThreadDispatcher::Instance().queue();
+    const double timeout = Settings::Instance().GetNumber("remoteConfig.timeoutSeconds", 10);
+    std::thread([url = url_, timeout, main] {
+        const HttpResult r = HttpGet(url, timeout);
+        const FetchTaskState task = r.error.empty() ? FetchTaskState::Completed : FetchTaskState::Faulted;
+        const LastFetchStatus status = r.status == 200 ? LastFetchStatus::Success : LastFetchStatus::Failure;
+        main->Enqueue([task, status, body = r.body] {
+            if (RemoteConfigMgr* m = InstanceNotAutoCreate()) m->FetchComplete(task, status, body);
+        });
+    }).detach();
+}
+
+void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status, const std::string& body) {
+    fetchDone_ = true;
+    if (task == FetchTaskState::Canceled)
+        log::Info("Fetch canceled.");
+    else if (task == FetchTaskState::Faulted)
+        log::Info("Fetch encountered an error.");
+    else
+        log::Info("Fetch completed successfully!");
+    fetched_.clear();
+    if (status == LastFetchStatus::Success) {
+        const auto doc = nlohmann::json::parse(body, nullptr, false);
+        if (!doc.is_object())
+            status = LastFetchStatus::Failure;
+        else
+            for (auto& [key, value] : doc.items())
+                fetched_[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    }
+    switch (status) {
+        case LastFetchStatus::Success:
+            active_ = defaults_;
+            for (auto& [key, value] : fetched_) active_[key] = value;
+            OnGetRemoteConfig();
+            break;
+        case LastFetchStatus::Failure: log::Info("Fetch failed for unknown reason"); break;
+        case LastFetchStatus::Pending: log::Info("Latest Fetch call still pending."); break;
+    }
+}
+
+std::vector<int> RemoteConfigMgr::ParseSortMaps(const std::string& value) {
+    std::vector<int> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = value.find(',', start);
+        const size_t end = comma == std::string::npos ? value.size() : comma;
+        int n = 0;
+        const char* first = value.data() + start;
+        const char* last = value.data() + end;
+        auto [ptr, ec] = std::from_chars(first, last, n);
+        if (first == last || ec != std::errc() || ptr != last) return {};
+        out.push_back(n);
+        if (comma == std::string::npos) return out;
+        start = comma + 1;
+    }
+}
+
+void RemoteConfigMgr::OnGetRemoteConfig() {
+    try {
+        const std::string value = active_[SortMapKey];
+        log::Info("获取来源{}", fetched_.count(SortMapKey) ? "Remote" : "Default");
+        log::Info("获取到的远程配置{}", value);
+        sortMaps_.clear();
+        if (value.empty()) {
+            log::Info("远端没有配置,使用本地配置");
+            return;
+        }
+        sortMaps_ = ParseSortMaps(value);
+        if (sortMaps_.empty())
+            log::Error("sortMapsInt cout is zero!");
+        else
+            log::Info("地图排序远端配置获取成功");
+    } catch (const std::exception& e) {
+        log::Error("{}", e.what());
+    }
+}
+
+}  // namespace qd

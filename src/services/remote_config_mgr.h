@@ -1,0 +1,49 @@
+// Remote configuration: fetches a JSON object from the configured address ("remoteConfig.url",
+// or --remote-config-url) and checks that its "SortMapKey" is a comma-separated list of
+// integers. Nothing in the game reads the list yet. The fetch runs on a worker thread; its
+// continuation comes back on the main thread through the dispatcher.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "context/context.h"
+
+namespace qd {
+
+enum class RemoteDependencyStatus { Available, UnavailableOther };
+enum class FetchTaskState { Completed, Faulted, Canceled };
+enum class LastFetchStatus { Success, Failure, Pending };
+
+class RemoteConfigMgr : public Singleton<RemoteConfigMgr> {
+public:
+    static constexpr const char* SortMapKey = "SortMapKey";
+
+    RemoteDependencyStatus dependencyStatus = RemoteDependencyStatus::UnavailableOther;
+    bool isRemoteInitialized = false;
+
+    void InitializeRemoteService();
+    void FetchDataAsync();
+    // The fetch's end, on the main thread: `body` is what the address answered.
+    void FetchComplete(FetchTaskState task, LastFetchStatus status, const std::string& body);
+    void OnGetRemoteConfig();
+
+    // The list the last validation made (empty when the value was empty or malformed).
+    const std::vector<int>& sortMaps() const { return sortMaps_; }
+    bool fetchDone() const { return fetchDone_; }
+
+    // The pieces of a "3,1,2" list; empty at the first piece that is not a decimal int.
+    static std::vector<int> ParseSortMaps(const std::string& value);
+
+protected:
+    void OnInit() override;
+
+private:
+    std::string url_;
+    std::map<std::string, std::string> defaults_, fetched_, active_;
+    std::vector<int> sortMaps_;
+    bool fetchDone_ = false;
+};
+
+}  // namespace qd

@@ -1,0 +1,133 @@
+// Connectivity and remote configuration against a real HTTP server of our own on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "context/settings.h"
+#include "engine/log.h"
+#include "services/analytics_log.h"
+#include "services/local_server.h"
+#include "services/network_utils.h"
+#include "services/remote_config_mgr.h"
+#include "services/service_world.h"
+
+namespace qd {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs frames until `done` or five seconds of wall time (the requests are local and quick).
+template <class Done>
+bool FramesUntil(test::ServiceWorld& world, Done done) {
+    const auto give_up = Clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (Clock::now() > give_up) return false;
+        world.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+const SentEvent* NetState() {
+    for (const SentEvent& e : AnalyticsLog::Instance().events())
+        if (e.name == "s_netstate") return &e;
+    return nullptr;
+}
+
+TEST(Connectivity, ReportsConnectedOnlyWhenTheAddressAnswers) {
+    test::LocalServer up;
+    std::atomic<bool> release{false};
+    up.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    up.server().Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.status = 204;
+    });
+    up.Start();
+    struct Case {
+        const char* what;
+        std::string url;
+        int connect;
+    } cases[] = {{"server up", up.Url("/"), 1},
+                 {"server down", test::DeadUrl(), 0},
+                 {"server hanging", up.Url("/hang"), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ServiceWorld world;
+        Settings::Instance().Set("connectivity.url", c.url);
+        Settings::Instance().Set("connectivity.timeoutSeconds", 0.3);
+        const auto start = Clock::now();
+        NetworkUtils::ReportNetState();
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100)) << "the frame never waits";
+        ASSERT_TRUE(FramesUntil(world, [] { return NetState() != nullptr; }));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << "the time-out ends a hung request";
+        EXPECT_EQ(NetState()->params, (EventParams{{"connect", c.connect}}));
+        if (c.connect)
+            EXPECT_EQ(NetworkUtils::mState(), NetworkUtils::NetState());
+        else
+            EXPECT_EQ(NetworkUtils::mState(), "neterror");
+    }
+    release = true;
+}
+
+TEST(RemoteConfig, ValidatesTheSortMapList) {
+    test::LocalServer server;
+    std::string answer;
+    server.server().Get("/config", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(answer, "application/json");
+    });
+    server.Start();
+    struct Case {
+        std::string body;
+        std::vector<int> list;
+        const char* line;
+        bool error;
+    } cases[] = {
+        {R"({"SortMapKey": "3,1,2"})", {3, 1, 2}, "地图排序远端配置获取成功", false},
+        {R"({"SortMapKey": "3,x,2"})", {}, "sortMapsInt cout is zero!", true},
+        {R"({"SortMapKey": "3,,2"})", {}, "sortMapsInt cout is zero!", true},
+        {R"({"SortMapKey": ""})", {}, "远端没有配置,使用本地配置", false},
+        {R"({"Other": 1})", {}, "远端没有配置,使用本地配置", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        answer = c.body;
+        test::ServiceWorld world;
+        log::Capture capture;
+        Settings::Instance().Set("remoteConfig.url", server.Url("/config"));
+        RemoteConfigMgr& m = RemoteConfigMgr::Instance();
+        m.Init();
+        EXPECT_TRUE(m.isRemoteInitialized);
+        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        EXPECT_TRUE(capture.Contains("Fetch completed successfully!"));
+        EXPECT_EQ(m.sortMaps(), c.list);
+        EXPECT_TRUE(capture.Contains(c.line));
+        EXPECT_EQ(!capture.Errors().empty(), c.error);
+    }
+}
+
+TEST(RemoteConfig, AFailedFetchKeepsTheDefaultAndNoAddressStartsNothing) {
+    {
+        test::ServiceWorld world;
+        log::Capture capture;
+        Settings::Instance().Set("remoteConfig.url", test::DeadUrl());
+        Settings::Instance().Set("remoteConfig.timeoutSeconds", 0.5);
+        RemoteConfigMgr& m = RemoteConfigMgr::Instance();
+        m.Init();
+        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        EXPECT_TRUE(capture.Contains("Fetch encountered an error."));
+        EXPECT_TRUE(capture.Contains("Fetch failed for unknown reason"));
+        EXPECT_TRUE(m.sortMaps().empty());
+    }
+    test::ServiceWorld world;
+    log::Capture capture;
+    RemoteConfigMgr& m = RemoteConfigMgr::Instance();
+    m.Init();
+    EXPECT_FALSE(m.isRemoteInitialized);
+    EXPECT_EQ(capture.Errors().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qd
