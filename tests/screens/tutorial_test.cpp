@@ -90,8 +90,8 @@ TEST_F(TutorialTest, LevelTwoTheFirstTime) {
     game.Wait(1.0);
     EXPECT_TRUE(handAt(slot) || w->m_hand->localPosition().y < target.y) << "looping";
 
-    // The mask: a circle of radius 100 round slot 1 and a 172.5 square round cell (4, 4) stay
-    // clear; the rest of the window is dark.
+    // The mask: a circle of radius 100 round slot 1 and the centre 3x3 square round cell (4, 4)
+    // (half extent 172.5), where the hand points, stay clear; the rest of the window is dark.
     const Vec2 centre = local(board.Cell(4, 4)->sceneNode()->position());
     const Panel_Tutorial::MaskLayout mask = w->Mask();
     ASSERT_TRUE(mask.ring.has_value());
@@ -104,8 +104,11 @@ TEST_F(TutorialTest, LevelTwoTheFirstTime) {
         return false;
     };
     EXPECT_FALSE(dark(centre));
-    EXPECT_FALSE(dark({centre.x + 84, centre.y - 84}));
-    EXPECT_TRUE(dark({centre.x + 89, centre.y}));
+    EXPECT_FALSE(dark(target)) << "the hand's cell";
+    EXPECT_FALSE(dark(local(board.Cell(5, 3)->sceneNode()->position())));
+    EXPECT_FALSE(dark({centre.x + 165, centre.y - 165}));
+    EXPECT_TRUE(dark({centre.x + 180, centre.y}));
+    EXPECT_TRUE(dark(local(board.Cell(4, 7)->sceneNode()->position())));
     EXPECT_TRUE(dark({centre.x, centre.y + 400}));
     EXPECT_FALSE(dark(slot));
     EXPECT_TRUE(dark({slot.x + 105, slot.y}));

@@ -165,8 +165,10 @@ Panel_Tutorial::MaskLayout Panel_Tutorial::Mask() const {
     // Every edge lies on a whole screen pixel, so pieces that meet leave neither a seam nor an
     // overlap between them.
     const Rect circle = SnapToPixels({c.x - radius, c.y - radius, 2 * radius, 2 * radius});
-    const Rect box = SnapToPixels(
-        {q.x - t->clipParams2[2] / 2, q.y - t->clipParams2[3] / 2, t->clipParams2[2], t->clipParams2[3]});
+    // The rectangle's two sizes are half extents, as the circle's radius is: the guides' 478.5 x
+    // 57.5 is then a whole board row of nine cells and 172.5 the centre 3x3 square.
+    const float halfW = t->clipParams2[2], halfH = t->clipParams2[3];
+    const Rect box = SnapToPixels({q.x - halfW, q.y - halfH, 2 * halfW, 2 * halfH});
     // Cut the window along every edge of the two areas; each cell outside both is dark.
     std::vector<float> xs{whole.x, whole.x + whole.w, circle.x, circle.x + circle.w, box.x, box.x + box.w};
     std::vector<float> ys{whole.y, whole.y + whole.h, circle.y, circle.y + circle.h, box.y, box.y + box.h};
