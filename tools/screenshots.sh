@@ -20,15 +20,59 @@ mkdir -p "$out"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The settings window as its opener shows it over the start screen (it has no way out yet).
+# The settings window from home, the level list, then in a level: the pause settings, the skin
+# window, and the level in the other skin.
 cat >"$work/settings.txt" <<'EOF'
 tap Panel_Start/SettingBtn
 wait 0.5
 screenshot @/settings.png
+tap Panel_Setting/CloseBtn
+wait 0.5
+tap Panel_Start/MenuBtn
+wait 0.6
+screenshot @/level-list.png
+back
+wait 0.5
+start 3
+wait 2
+tap Panel_Game/PauseBtn
+wait 0.5
+screenshot @/settings-game.png
+tap Panel_Setting/ContinueBtn
+wait 0.5
+tap Panel_Game/SkinMenuBtn
+wait 0.5
+screenshot @/skin.png
+tap Panel_Skin/SkinBtn1
+wait 0.3
+tap Panel_Skin/CloseBtn
+wait 0.5
+screenshot @/game-other-skin.png
+EOF
+
+# A new player's first level: its guide (no developer trays).
+cat >"$work/tutorial.txt" <<'EOF'
+tap Panel_Start/LevelBtn
+wait 2.5
+screenshot @/tutorial.png
+EOF
+
+# The revival video of the desktop's simulated advert network.
+cat >"$work/video.txt" <<'EOF'
+start 3
+place 0 1 4
+place 1 4 1
+place 2 4 7
+place 0 7 1
+place 1 7 4
+wait 2.7
+video
+wait 1
+screenshot @/video.png
 EOF
 
 # Start screen, coin window and tip over it, level intro, in-game screen, coin
-# window in a level, then level 1 lost: out of moves, failure.
+# window in a level, then level 3 lost: out of moves, failure.
 cat >"$work/home_and_fail.txt" <<'EOF'
 wait 0.5
 screenshot @/start.png
@@ -40,7 +84,7 @@ wait 0.6
 screenshot @/tip.png
 tap Panel_PopUp/OK
 back
-tap Panel_Start/LevelBtn
+start 3
 wait 0.7
 screenshot @/intro.png
 wait 1.5
@@ -61,10 +105,10 @@ wait 0.5
 screenshot @/fail.png
 EOF
 
-# Level 3 won with one piece: the success pop-up, then its reward coins on their way to the
+# Level 6 won with one piece: the success pop-up, then its reward coins on their way to the
 # balance over the pop-up.
 cat >"$work/success.txt" <<'EOF'
-start 3
+start 6
 place 0 5 5
 wait 3.2
 screenshot @/success.png
@@ -77,7 +121,7 @@ run() {  # run SCRIPT DIR LANG SIZE SHAPES
     sed "s#@#$2#g" "$work/$1" >"$work/run.txt"
     rm -rf "$work/data"
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$game" --script "$work/run.txt" \
-        --data-dir "$work/data" --lang "$3" --window "$4" --seed 1 --debug-shapes "$5" >/dev/null ||
+        --data-dir "$work/data" --lang "$3" --window "$4" --seed 1 ${5:+--debug-shapes "$5"} "${@:6}" >/dev/null ||
         echo "warning: $1 in $3 at $4 exited $?" >&2
 }
 
@@ -85,9 +129,11 @@ for lang in $langs; do
     for size in $sizes; do
         dir="$out/$lang-$size"
         mkdir -p "$dir"
-        run home_and_fail.txt "$dir" "$lang" "$size" 1,1,1,1,1,11
+        run home_and_fail.txt "$dir" "$lang" "$size" 1,1,1,1,1,11 --ad-fill 0
         run settings.txt "$dir" "$lang" "$size" 1,1,1
         run success.txt "$dir" "$lang" "$size" 1,1,1,1,1,1
+        run tutorial.txt "$dir" "$lang" "$size" ""
+        run video.txt "$dir" "$lang" "$size" 1,1,1,1,1,11 --ad-fill 1
     done
 done
 
