@@ -50,6 +50,7 @@ Node::~Node() {
     // Children go first, then our components, so a component's destructor may still see its node.
     children_.clear();
     components_.clear();
+    lookups_.clear();
 }
 
 Node* Node::AddChild(std::unique_ptr<Node> child, int index) {
@@ -240,6 +241,7 @@ Component* Node::AddComponent(std::unique_ptr<Component> c) {
         rect_ = rt;
     }
     components_.push_back(std::move(c));
+    lookups_.clear();
     if (rect_ == raw) {
         // Keep the node where it was; from now on its position is an anchored position.
         static_cast<RectTransform*>(raw)->anchoredPosition = localPosition_.xy() - rect_->AnchorReference();
