@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -245,6 +246,9 @@ private:
     float localRotation_ = 0;
     bool active_ = true;
     bool destroyed_ = false;
+    // ActiveInHierarchy as of the hierarchy change it was worked out after.
+    mutable bool activeInHierarchy_ = false;
+    mutable uint64_t activeAsOf_ = 0;
     std::shared_ptr<void> life_;
 };
 
