@@ -10,6 +10,12 @@
 
 namespace qd {
 
+namespace {
+// Moves on whenever any node's active flag or parent changes, so each node's cached
+// ActiveInHierarchy (asked by every update of every component) is good until then.
+uint64_t hierarchyChanges = 1;
+}  // namespace
+
 // ---- Component
 
 void Component::SetEnabled(bool on) {
@@ -50,12 +56,14 @@ Node::~Node() {
     // Children go first, then our components, so a component's destructor may still see its node.
     children_.clear();
     components_.clear();
+    lookups_.clear();
 }
 
 Node* Node::AddChild(std::unique_ptr<Node> child, int index) {
     if (!child) return nullptr;
     Node* c = child.get();
     c->parent_ = this;
+    ++hierarchyChanges;
     if (index < 0 || static_cast<size_t>(index) > children_.size())
         children_.push_back(std::move(child));
     else
@@ -73,6 +81,7 @@ std::unique_ptr<Node> Node::Detach() {
     std::unique_ptr<Node> self = std::move(*it);
     siblings.erase(it);
     parent_ = nullptr;
+    ++hierarchyChanges;
     SetSceneRecursive(nullptr);
     return self;
 }
@@ -153,6 +162,7 @@ void Node::SetActive(bool on) {
     if (active_ == on) return;
     const bool was = ActiveInHierarchy();
     active_ = on;
+    ++hierarchyChanges;
     RefreshActive(was);
 }
 
@@ -163,9 +173,11 @@ void Node::RefreshActive(bool wasActive) {
 }
 
 bool Node::ActiveInHierarchy() const {
-    for (const Node* n = this; n; n = n->parent_)
-        if (!n->active_) return false;
-    return true;
+    if (activeAsOf_ != hierarchyChanges) {
+        activeInHierarchy_ = active_ && (!parent_ || parent_->ActiveInHierarchy());
+        activeAsOf_ = hierarchyChanges;
+    }
+    return activeInHierarchy_;
 }
 
 void Node::NotifyEnable(bool on) {
@@ -240,6 +252,7 @@ Component* Node::AddComponent(std::unique_ptr<Component> c) {
         rect_ = rt;
     }
     components_.push_back(std::move(c));
+    lookups_.clear();
     if (rect_ == raw) {
         // Keep the node where it was; from now on its position is an anchored position.
         static_cast<RectTransform*>(raw)->anchoredPosition = localPosition_.xy() - rect_->AnchorReference();
@@ -268,6 +281,7 @@ std::unique_ptr<Node> Node::CloneTree() const {
     copy->localScale_ = localScale_;
     copy->localRotation_ = localRotation_;
     copy->active_ = active_;
+    ++hierarchyChanges;
     for (auto& c : components_) {
         auto cc = c->Clone();
         cc->enabled_ = c->enabled_;

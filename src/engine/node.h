@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -166,9 +167,17 @@ public:
     Component* AddComponent(std::unique_ptr<Component> c);
     template <class T>
     T* GetComponent() const {
+        // Components are only ever added, so each type's answer is kept until the next one
+        // arrives: buttons and rects ask their ancestors every frame, and a dynamic_cast per
+        // component per ask was a third of a headless frame.
+        const std::type_info* type = &typeid(T);
+        for (const auto& found : lookups_)
+            if (found.type == type) return static_cast<T*>(found.component);
+        T* hit = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((hit = dynamic_cast<T*>(c.get()))) break;
+        lookups_.push_back({type, hit});
+        return hit;
     }
     template <class T>
     T* GetOrAddComponent() {
@@ -226,12 +235,20 @@ private:
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    struct Lookup {
+        const std::type_info* type;
+        void* component;
+    };
+    mutable std::vector<Lookup> lookups_;  // GetComponent answers since the last AddComponent
     RectTransform* rect_ = nullptr;
     Vec3 localPosition_{};
     Vec3 localScale_ = Vec3::One();
     float localRotation_ = 0;
     bool active_ = true;
     bool destroyed_ = false;
+    // ActiveInHierarchy as of the hierarchy change it was worked out after.
+    mutable bool activeInHierarchy_ = false;
+    mutable uint64_t activeAsOf_ = 0;
     std::shared_ptr<void> life_;
 };
 

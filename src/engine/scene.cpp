@@ -80,16 +80,20 @@ void Scene::CollectDue() {
     // index). A sort of the whole list each frame cost more than the updates it ordered.
     due_.clear();
     dueOrdered_.clear();
+    // A plain walk: this runs twice a frame over the whole scene, and a std::function call per
+    // node was a good part of its cost.
     uint32_t index = 0;
-    root_->Visit(
-        [&](Node& n) {
-            for (auto& c : n.components())
-                if (c->enabled()) {
-                    const int order = c->ExecutionOrder();
-                    (order == 0 ? due_ : dueOrdered_).push_back({c.get(), order, index++});
-                }
-        },
-        false);
+    const auto collect = [&](const auto& self, const Node& n) -> void {
+        if (!n.activeSelf()) return;
+        for (auto& c : n.components())
+            if (c->enabled()) {
+                const int order = c->ExecutionOrder();
+                (order == 0 ? due_ : dueOrdered_).push_back({c.get(), order, index++});
+            }
+        const auto& children = n.children();
+        for (size_t i = 0; i < children.size(); ++i) self(self, *children[i]);
+    };
+    collect(collect, *root_);
     if (dueOrdered_.empty()) return;
     const auto before = [](const Due& a, const Due& b) {
         return a.order != b.order ? a.order < b.order : a.index < b.index;
