@@ -53,18 +53,21 @@ void LayoutGroup::Load(const nlohmann::json& f) {
     }
 }
 
+std::array<float, 8> LayoutGroup::Settings() const {
+    return {spacing,
+            paddingLeft,
+            paddingRight,
+            paddingTop,
+            paddingBottom,
+            static_cast<float>(childAlignment),
+            static_cast<float>(crossAlignment),
+            controlChildSize ? 1.0f : 0.0f};
+}
+
 bool LayoutGroup::Changed() const {
     const RectTransform* own = node()->rect();
     if (!(own->Size() == seenSize_)) return true;
-    const float settings[8] = {spacing,
-                               paddingLeft,
-                               paddingRight,
-                               paddingTop,
-                               paddingBottom,
-                               static_cast<float>(childAlignment),
-                               static_cast<float>(crossAlignment),
-                               controlChildSize ? 1.0f : 0.0f};
-    if (!std::equal(std::begin(settings), std::end(settings), std::begin(seenSettings_))) return true;
+    if (Settings() != seenSettings_) return true;
     size_t i = 0;
     for (auto& ch : node()->children()) {
         const RectTransform* r = ch->rect();
@@ -81,15 +84,7 @@ bool LayoutGroup::Changed() const {
 void LayoutGroup::Remember() {
     const RectTransform* own = node()->rect();
     seenSize_ = own->Size();
-    const float settings[8] = {spacing,
-                               paddingLeft,
-                               paddingRight,
-                               paddingTop,
-                               paddingBottom,
-                               static_cast<float>(childAlignment),
-                               static_cast<float>(crossAlignment),
-                               controlChildSize ? 1.0f : 0.0f};
-    std::copy(std::begin(settings), std::end(settings), std::begin(seenSettings_));
+    seenSettings_ = Settings();
     seen_.clear();
     for (auto& ch : node()->children())
         if (const RectTransform* r = ch->rect())

@@ -1,6 +1,7 @@
 // Layout groups: rows and columns of interface elements placed by their rectangles.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "engine/math.h"
@@ -55,7 +56,9 @@ private:
     bool horizontal_;
     std::vector<Seen> seen_;
     Vec2 seenSize_{-1, -1};
-    float seenSettings_[8] = {};
+    // Every setting that moves the children, as one comparable row.
+    std::array<float, 8> Settings() const;
+    std::array<float, 8> seenSettings_{};
 };
 
 // Left to right. In prefabs: "childAlignment" left / center / right, "crossAlignment" top /
