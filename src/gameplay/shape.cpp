@@ -4,6 +4,7 @@
 #include "engine/prefab.h"
 #include "framework/resources/sound_manager.h"
 #include "gameplay/board.h"
+#include "gameplay/tutorial_mgr.h"
 
 namespace qd {
 
@@ -71,6 +72,8 @@ void Shape::MakeLockStateScale() {
 }
 
 void Shape::OnDragBegin(Vec3 pos) {
+    // The guide dims all but its path; the piece in the finger stays lit over the dim.
+    if (TutorialMgr::Instance().IsTutorialShown()) SetSortingLayer(*node(), SortingLayer::Effects);
     MakeMoveStateScale();
     OnMove(pos);
 }
@@ -87,7 +90,10 @@ void Shape::OnDrag(Vec3 pos) {
     ShowPreview();
 }
 
-void Shape::OnDragEnd(Vec3) { TryPutShape(); }
+void Shape::OnDragEnd(Vec3) {
+    SetSortingLayer(*node(), SortingLayer::Default);
+    TryPutShape();
+}
 
 bool Shape::CanMatch() {
     Board& board = TheBoard();

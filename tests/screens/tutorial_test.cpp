@@ -15,6 +15,7 @@
 #include "game/state_dump.h"
 #include "gameplay/board.h"
 #include "gameplay/gameplay_fixture.h"
+#include "gameplay/pointer_driver.h"
 #include "gameplay/shape.h"
 #include "gameplay/tutorial_mgr.h"
 #include "screens/panel_tutorial/panel_tutorial.h"
@@ -133,6 +134,56 @@ TEST_F(TutorialTest, LevelTwoTheFirstTime) {
     game.Step(30);
     EXPECT_FALSE(WindowShown());
     EXPECT_FALSE(t.IsShouldShowTutorial(2));
+}
+
+// The dim covers the way from the tray to the target: a piece drawn under it would go dark in
+// the finger. Dropped, its blocks are board blocks again and draw under the interface.
+TEST_F(TutorialTest, ThePieceInTheFingerDrawsOverTheDim) {
+    test::GameHarness game(options);
+    game.StartLevel(2);
+    ASSERT_TRUE(WindowShown());
+    Shape* piece = game.TrayShape(1);
+    ASSERT_NE(piece, nullptr);
+    Node* pieceNode = piece->node();
+    // Where the piece's sprites fall in the draw list against the guide window's.
+    auto order = [&] {
+        std::vector<DrawItem> list;
+        game.engine().scene.CollectDrawList(list);
+        size_t lastOfWindow = 0, firstOfPiece = list.size();
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].node->IsChildOf(Window()->node())) lastOfWindow = i;
+            if (list[i].node->IsChildOf(pieceNode)) firstOfPiece = std::min(firstOfPiece, i);
+        }
+        return std::pair{lastOfWindow, firstOfPiece};
+    };
+    auto [window0, piece0] = order();
+    EXPECT_LT(piece0, window0) << "a resting piece lies under the window";
+
+    Vec2 from;
+    ASSERT_TRUE(PointerDriver::PiecePressPoint(1, &from));
+    Input& in = game.engine().input;
+    in.PushDown(from);
+    game.Step();
+    in.PushMove(from + Vec2{40, 120});
+    game.Step();
+    auto [window1, piece1] = order();
+    EXPECT_GT(piece1, window1) << "the dragged piece is drawn under the dim";
+
+    in.PushUp(from);  // over the tray: the piece flies back to its slot
+    game.Step();
+    game.Wait(1);
+    auto [window2, piece2] = order();
+    EXPECT_LT(piece2, window2) << "the piece back in the tray";
+
+    // The placed blocks stay under the piece's node while their row clears.
+    NodeRef placed(pieceNode);
+    game.Place(1, 3, 3);
+    ASSERT_FALSE(WindowShown()) << "the guided move is made";
+    ASSERT_TRUE(placed.get());
+    std::vector<SpriteRenderer*> sprites;
+    placed.get()->GetComponentsInChildren<SpriteRenderer>(sprites);
+    ASSERT_FALSE(sprites.empty());
+    for (SpriteRenderer* s : sprites) EXPECT_EQ(s->sortingLayer, SortingLayer::Default) << s->node()->name;
 }
 
 TEST_F(TutorialTest, QuittingDuringTheGuideLeavesItDue) {
