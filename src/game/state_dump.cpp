@@ -20,6 +20,7 @@
 #include "screens/panel_skin/skin_mgr.h"
 #include "services/analytics_log.h"
 #include "services/sdk_manager.h"
+#include "services/sdk_third_part.h"
 
 namespace qd {
 
@@ -201,6 +202,7 @@ DumpJson StateDump::Take() const {
     }
     const SDKManager* ads = SDKManager::Existing();
     d["ads"] = {{"ready", ads && ads->VideoReady()}, {"showing", ads && ads->VideoShowing()}};
+    d["shareUsageData"] = ShareUsageData::Get();
     DumpJson events = DumpJson::array();
     const auto& sent = AnalyticsLog::Instance().events();
     for (size_t i = std::min(eventMark_, sent.size()); i < sent.size(); ++i) events.push_back(sent[i].name);

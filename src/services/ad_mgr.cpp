@@ -18,4 +18,21 @@ void AdMgr::ShowRewardVideo(const std::string& adScene, std::function<void(bool)
     sdk->ShowRewardVideo(adScene);
 }
 
+bool AdMgr::IsCanShowInterstitialAD(const std::string& adScene) {
+    SDKManager* sdk = SDKManager::Existing();
+    return sdk && sdk->IsCanShowInterstitialAD(adScene);
+}
+
+void AdMgr::ShowInterstitialAD(const std::string& adScene, std::function<void()> onComplte) {
+    SDKManager* sdk = SDKManager::Existing();
+    if (!sdk) return;
+    sdk->RegisterInterstitialDidShowEvent(std::move(onComplte));
+    sdk->ShowInterstitialAD(adScene);
+}
+
+bool AdMgr::ShowOrHideBannerAD(bool flag, const std::string& adScene) {
+    SDKManager* sdk = SDKManager::Existing();
+    return sdk && sdk->ShowOrHideBannerAD(flag, adScene);
+}
+
 }  // namespace qd

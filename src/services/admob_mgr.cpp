@@ -7,6 +7,33 @@
 
 namespace qd {
 
+namespace {
+// For the SDK's threads: runs fn on the main thread, during the next drain, on the manager as it
+// is then (it may be gone).
+auto QueuedOn(std::shared_ptr<ActionQueue> main) {
+    return [main = std::move(main)](std::function<void(ADMobMgr&)> fn) {
+        main->Enqueue([fn = std::move(fn)] {
+            if (ADMobMgr* m = ADMobMgr::InstanceNotAutoCreate()) fn(*m);
+        });
+    };
+}
+
+// The refill check of a queue: units that failed or were watched give their place and record to
+// a fresh load. `drop` runs on each old unit before it goes.
+template <class Queue, class Unit, class Load, class Drop>
+void Refill(Queue& queue, std::vector<Unit>& scratch, Load load, Drop drop) {
+    for (const Unit& old : scratch) {
+        for (auto& entry : queue) {
+            if (entry.first != old) continue;
+            entry.second.adState = AdState::Loading;
+            drop(old);
+            entry.first = load();
+            break;
+        }
+    }
+}
+}  // namespace
+
 const char* AdStateName(AdState s) {
     switch (s) {
         case AdState::Loading: return "Loading";
@@ -19,13 +46,18 @@ const char* AdStateName(AdState s) {
 
 void ADMobMgr::OnInit() {
     // The Android ids serve every platform.
-    videoID = Settings::Instance().GetString("ads.android.video");
+    Settings& s = Settings::Instance();
+    bannerID = s.GetString("ads.android.banner");
+    interstitialID = s.GetString("ads.android.interstitial");
+    videoID = s.GetString("ads.android.video");
     main_ = MainThreadDispatcher::Instance().queue();
     InitVideo();
 }
 
 void ADMobMgr::OnDestroy() {
-    if (Engine* e = Engine::CurrentOrNull(); e && refillTimer_) e->scheduler.Cancel(refillTimer_);
+    if (Engine* e = Engine::CurrentOrNull())
+        for (TimerId t : {refillTimer_, interRefillTimer_})
+            if (t) e->scheduler.Cancel(t);
     SceneSingleton<ADMobMgr>::OnDestroy();
 }
 
@@ -41,13 +73,8 @@ RewardedAdPtr ADMobMgr::LoadRewardAd() {
     if (!sdk_) return nullptr;
     // Reports run on the SDK's thread; all but the reward flag wait for the main thread, where the
     // manager is looked up again (it may be gone by then).
-    auto main = main_;
     auto earned = earnedReward_;
-    auto queued = [main](std::function<void(ADMobMgr&)> fn) {
-        main->Enqueue([fn = std::move(fn)] {
-            if (ADMobMgr* m = InstanceNotAutoCreate()) fn(*m);
-        });
-    };
+    auto queued = QueuedOn(main_);
     RewardedAdHandlers h;
     h.loaded = [queued](const RewardedAdPtr& u) {
         queued([u](ADMobMgr& m) { m.UpdateVideoState(u, AdState::Loaded); });
@@ -132,15 +159,138 @@ void ADMobMgr::CheckVideoFill() {
         if (record.adState == AdState::LoadFailed || record.adState == AdState::Watched)
             removeVideos_.push_back(unit);
     }
-    for (const RewardedAdPtr& old : removeVideos_) {
-        for (auto& entry : videoQueues_) {
-            if (entry.first != old) continue;
-            entry.second.adState = AdState::Loading;
-            // The old unit is dropped, not destroyed; the record keeps its ID and its place.
-            entry.first = LoadRewardAd();
-            break;
+    // The old unit is dropped, not destroyed; the record keeps its ID and its place.
+    Refill(
+        videoQueues_, removeVideos_, [this] { return LoadRewardAd(); }, [](const RewardedAdPtr&) {});
+}
+
+void ADMobMgr::InitInterstitial() {
+    interQueues_.clear();
+    for (int id = 0; id < cachedInterNumber; ++id)
+        interQueues_.emplace_back(LoadInterstitialAd(), InterstitialAdExtend(id, AdState::Loading));
+    if (interRefillTimer_) Engine::Current().scheduler.Cancel(interRefillTimer_);
+    interRefillTimer_ = Engine::Current().scheduler.Every(
+        interstitialUpdateSeconds, [this] { CheckInterstitialFill(); }, TimeDomain::Real);
+}
+
+InterstitialAdPtr ADMobMgr::LoadInterstitialAd() {
+    EventManager::RequestAd(VornixEventName::s_insert_request);
+    if (!sdk_) return nullptr;
+    auto queued = QueuedOn(main_);
+    InterstitialAdHandlers h;
+    h.loaded = [queued](const InterstitialAdPtr& u) {
+        queued([u](ADMobMgr& m) { m.UpdateInterstitialState(u, AdState::Loaded); });
+    };
+    h.failedToLoad = [queued](const InterstitialAdPtr& u) {
+        queued([u](ADMobMgr& m) {
+            m.UpdateInterstitialState(u, AdState::LoadFailed);
+            EventManager::RequestAdFail(VornixEventName::s_insert_request_fail);
+        });
+    };
+    h.opening = [queued](const InterstitialAdPtr& u) {
+        queued([u](ADMobMgr& m) {
+            EventManager::SendStandard_AdCompression(AppEventParameterNameExtend::Interstitial);
+            m.UpdateInterstitialState(u, AdState::Watched);
+        });
+    };
+    h.closed = [queued](const InterstitialAdPtr&) { queued([](ADMobMgr& m) { m.CheckInterstitialFill(); }); };
+    h.leavingApplication = [queued](const InterstitialAdPtr&) {
+        queued(
+            [](ADMobMgr&) { EventManager::SendStandard_AdClick(AppEventParameterNameExtend::Interstitial); });
+    };
+    InterstitialAdPtr unit = sdk_->CreateInterstitial(interstitialID, std::move(h));
+    unit->Load();
+    return unit;
+}
+
+InterstitialAdExtend* ADMobMgr::Find(const InterstitialAdPtr& unit) {
+    if (!unit) return nullptr;
+    for (auto& [u, record] : interQueues_)
+        if (u == unit) return &record;
+    return nullptr;
+}
+
+void ADMobMgr::UpdateInterstitialState(const InterstitialAdPtr& unit, AdState state) {
+    if (InterstitialAdExtend* record = Find(unit)) record->Update(record->ID, state);
+}
+
+bool ADMobMgr::IsCanShowInterstitial() {
+    for (auto& [unit, record] : interQueues_) {
+        if (record.adState == AdState::Loaded) {
+            interstitial_ = unit;
+            return true;
         }
     }
+    return false;
+}
+
+bool ADMobMgr::ShowInterstitial() {
+    InterstitialAdPtr unit = std::exchange(interstitial_, nullptr);
+    if (!unit || !unit->IsLoaded()) return false;
+    unit->Show();
+    return true;
+}
+
+void ADMobMgr::CheckInterstitialFill() {
+    log::Info("开始查询插屏填充情况:");
+    removeInters_.clear();
+    for (auto& [unit, record] : interQueues_) {
+        log::Info("{}插屏状态是:{}", record.ID, AdStateName(record.adState));
+        if (record.adState == AdState::LoadFailed || record.adState == AdState::Watched)
+            removeInters_.push_back(unit);
+    }
+    Refill(
+        interQueues_, removeInters_, [this] { return LoadInterstitialAd(); },
+        [](const InterstitialAdPtr& old) {
+            if (old) old->Destroy();
+        });
+}
+
+void ADMobMgr::InitBanner() {
+    m_bannerView = LoadBannerAd();
+    m_bannerExtend.emplace(0, AdState::Loading);
+}
+
+BannerAdPtr ADMobMgr::LoadBannerAd() {
+    EventManager::RequestAd(VornixEventName::s_banner_request);
+    if (!sdk_) return nullptr;
+    auto queued = QueuedOn(main_);
+    BannerAdHandlers h;
+    h.loaded = [queued](const BannerAdPtr&) {
+        queued([](ADMobMgr& m) {
+            m.UpdateBannerState(AdState::Loaded);
+            EventManager::SendStandard_AdCompression(AppEventParameterNameExtend::Banner);
+        });
+    };
+    h.failedToLoad = [queued](const BannerAdPtr&) {
+        queued([](ADMobMgr& m) {
+            m.UpdateBannerState(AdState::LoadFailed);
+            EventManager::RequestAdFail(VornixEventName::s_banner_request_fail);
+        });
+    };
+    h.opening = [queued](const BannerAdPtr&) {
+        queued([](ADMobMgr&) { EventManager::SendStandard_AdClick(AppEventParameterNameExtend::Banner); });
+    };
+    h.closed = h.leavingApplication = [](const BannerAdPtr&) {};
+    BannerAdPtr unit = sdk_->CreateBanner(bannerID, std::move(h));
+    unit->Load();
+    return unit;
+}
+
+void ADMobMgr::ShowBanner() {
+    if (m_bannerView && IsCanShowBanner()) m_bannerView->Show();
+}
+
+void ADMobMgr::HideBanner() {
+    if (m_bannerView) m_bannerView->Hide();
+}
+
+bool ADMobMgr::IsCanShowBanner() const {
+    return m_bannerExtend && m_bannerExtend->adState == AdState::Loaded;
+}
+
+void ADMobMgr::UpdateBannerState(AdState state) {
+    if (m_bannerExtend) m_bannerExtend->adState = state;
 }
 
 void ADMobMgr::RaiseVideoFinished(bool rewarded) {

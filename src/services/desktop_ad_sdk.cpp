@@ -14,8 +14,14 @@ namespace qd {
 const char* AdapterStateName(AdapterState s) { return s == AdapterState::Ready ? "Ready" : "NotReady"; }
 
 namespace {
-class DesktopRewarded;
-}
+// A unit on screen, as the worker ends it: at the end of its countdown or closed early, or
+// closed because another took the screen.
+struct Showing {
+    virtual ~Showing() = default;
+    virtual void Finish(bool toTheEnd) = 0;
+    virtual void ReportClosed() = 0;
+};
+}  // namespace
 
 struct DesktopAdSdk::Core {
     DesktopAdOptions options;
@@ -24,8 +30,8 @@ struct DesktopAdSdk::Core {
     std::multimap<double, std::function<void()>> jobs;  // by due time, then in order of posting
     double now = 0;
     bool busy = false, stop = false;
-    std::mt19937_64 rng;                       // the worker's only
-    std::shared_ptr<DesktopRewarded> showing;  // guarded by mutex
+    std::mt19937_64 rng;               // the worker's only
+    std::shared_ptr<Showing> showing;  // guarded by mutex
     std::atomic<bool> isShowing{false};
     std::thread worker;
 
@@ -57,63 +63,118 @@ struct DesktopAdSdk::Core {
 
 namespace {
 
-class DesktopRewarded : public RewardedAd, public std::enable_shared_from_this<DesktopRewarded> {
+// What every desktop unit shares: it loads once, on the worker, after the load delay, and
+// succeeds with the fill chance. `Report` calls a handler with the unit as its sender.
+template <class Self>
+class DesktopUnit : public std::enable_shared_from_this<Self> {
 public:
-    DesktopRewarded(std::shared_ptr<DesktopAdSdk::Core> core, RewardedAdHandlers handlers)
-        : core_(std::move(core)), handlers_(std::move(handlers)) {}
+    explicit DesktopUnit(std::shared_ptr<DesktopAdSdk::Core> core) : core_(std::move(core)) {}
 
-    void Load() override {
-        if (asked_) return;  // a unit loads once
+protected:
+    void LoadOnce() {
+        if (asked_) return;
         asked_ = true;
-        auto self = shared_from_this();
+        auto self = this->shared_from_this();
         core_->Post(core_->options.loadSeconds, [self] {
             const bool ok = self->core_->Roll();
             self->loaded_ = ok;
-            self->Report(ok ? self->handlers_.loaded : self->handlers_.failedToLoad);
+            self->LoadReported(ok);
         });
     }
-    bool IsLoaded() const override { return loaded_; }
+    template <class Handler>
+    void Report(const Handler& handler) {
+        if (handler && !destroyed_) handler(this->shared_from_this());
+    }
+
+    std::shared_ptr<DesktopAdSdk::Core> core_;
+    bool asked_ = false;  // main thread
+    std::atomic<bool> loaded_{false}, destroyed_{false};
+};
+
+// A full-screen unit: a rewarded video (the reward at the end of its countdown, an impression's
+// paid report at its opening) or an interstitial (the same overlay, no reward).
+template <class Base, class Handlers, bool kRewarded>
+class DesktopFullScreen : public Base,
+                          public Showing,
+                          public DesktopUnit<DesktopFullScreen<Base, Handlers, kRewarded>> {
+    using Unit = DesktopUnit<DesktopFullScreen>;
+
+public:
+    DesktopFullScreen(std::shared_ptr<DesktopAdSdk::Core> core, Handlers handlers)
+        : Unit(std::move(core)), handlers_(std::move(handlers)) {}
+
+    void Load() override { this->LoadOnce(); }
+    bool IsLoaded() const override { return this->loaded_; }
+    void LoadReported(bool ok) { this->Report(ok ? handlers_.loaded : handlers_.failedToLoad); }
 
     void Show() override {
-        auto self = shared_from_this();
-        if (!loaded_.exchange(false)) {
-            core_->Post(0, [self] { self->Report(self->handlers_.failedToShow); });
+        auto self = this->shared_from_this();
+        auto& core = this->core_;
+        if (!this->loaded_.exchange(false)) {
+            if constexpr (kRewarded) core->Post(0, [self] { self->Report(self->handlers_.failedToShow); });
             return;
         }
         double endsAt;
-        std::shared_ptr<DesktopRewarded> replaced;
+        std::shared_ptr<Showing> replaced;
         {
-            std::lock_guard lock(core_->mutex);
-            replaced = std::exchange(core_->showing, self);
-            endsAt = core_->now + core_->options.videoSeconds;
+            std::lock_guard lock(core->mutex);
+            replaced = std::exchange(core->showing, self);
+            endsAt = core->now + core->options.videoSeconds;
         }
-        core_->isShowing = true;
-        if (replaced) core_->Post(0, [replaced] { replaced->Report(replaced->handlers_.closed); });
-        if (core_->options.present) core_->options.present(endsAt);
-        core_->Post(0, [self] { self->Report(self->handlers_.opening); });
-        core_->Post(core_->options.videoSeconds, [self] { self->Finish(true); });
+        core->isShowing = true;
+        // Another advert on screen gives way: it closes as if closed early.
+        if (replaced) core->Post(0, [replaced] { replaced->ReportClosed(); });
+        if (core->options.present) core->options.present(endsAt, kRewarded);
+        core->Post(0, [self] {
+            self->Report(self->handlers_.opening);
+            if constexpr (kRewarded) self->Report(self->handlers_.paid);
+        });
+        core->Post(core->options.videoSeconds, [self] { self->Finish(true); });
     }
 
-    // Worker thread: the end of the countdown (rewarded) or an early close; the first one counts.
-    void Finish(bool rewarded) {
+    // Worker thread; the first end counts.
+    void Finish(bool toTheEnd) override {
+        auto& core = this->core_;
         {
-            std::lock_guard lock(core_->mutex);
-            if (core_->showing.get() != this) return;
-            core_->showing.reset();
+            std::lock_guard lock(core->mutex);
+            if (core->showing.get() != static_cast<Showing*>(this)) return;
+            core->showing.reset();
+            core->isShowing = false;
         }
-        if (rewarded) Report(handlers_.earnedReward);
-        core_->isShowing = false;
-        Report(handlers_.closed);
+        if constexpr (kRewarded)
+            if (toTheEnd) this->Report(handlers_.earnedReward);
+        this->Report(handlers_.closed);
+    }
+    void ReportClosed() override { this->Report(handlers_.closed); }
+
+    // Interstitials only (the SDK frees them; rewarded units are dropped).
+    void Destroy() {
+        this->destroyed_ = true;
+        this->loaded_ = false;
     }
 
 private:
-    void Report(const std::function<void(const RewardedAdPtr&)>& handler) {
-        if (handler) handler(shared_from_this());
-    }
-    std::shared_ptr<DesktopAdSdk::Core> core_;
-    RewardedAdHandlers handlers_;
-    bool asked_ = false;  // main thread
-    std::atomic<bool> loaded_{false};
+    Handlers handlers_;
+};
+
+using DesktopRewarded = DesktopFullScreen<RewardedAd, RewardedAdHandlers, true>;
+
+using DesktopInterstitial = DesktopFullScreen<InterstitialAd, InterstitialAdHandlers, false>;
+
+// A banner: loads like the others; shown or hidden, nothing more (no screen of the game shows one).
+class DesktopBanner : public BannerAd, public DesktopUnit<DesktopBanner> {
+public:
+    DesktopBanner(std::shared_ptr<DesktopAdSdk::Core> core, BannerAdHandlers handlers)
+        : DesktopUnit(std::move(core)), handlers_(std::move(handlers)) {}
+    void Load() override { LoadOnce(); }
+    void LoadReported(bool ok) { Report(ok ? handlers_.loaded : handlers_.failedToLoad); }
+    void Show() override { shown_ = loaded_.load(); }
+    void Hide() override { shown_ = false; }
+    bool IsShown() const override { return shown_; }
+
+private:
+    BannerAdHandlers handlers_;
+    std::atomic<bool> shown_{false};
 };
 
 }  // namespace
@@ -149,6 +210,14 @@ RewardedAdPtr DesktopAdSdk::CreateRewarded(const std::string&, RewardedAdHandler
     return std::make_shared<DesktopRewarded>(core_, std::move(handlers));
 }
 
+InterstitialAdPtr DesktopAdSdk::CreateInterstitial(const std::string&, InterstitialAdHandlers handlers) {
+    return std::make_shared<DesktopInterstitial>(core_, std::move(handlers));
+}
+
+BannerAdPtr DesktopAdSdk::CreateBanner(const std::string&, BannerAdHandlers handlers) {
+    return std::make_shared<DesktopBanner>(core_, std::move(handlers));
+}
+
 void DesktopAdSdk::AdvanceClock(double realNow) {
     std::unique_lock lock(core_->mutex);
     core_->now = std::max(core_->now, realNow);
@@ -159,7 +228,7 @@ void DesktopAdSdk::AdvanceClock(double realNow) {
 bool DesktopAdSdk::IsShowing() const { return core_->isShowing; }
 
 void DesktopAdSdk::CloseShowing() {
-    std::shared_ptr<DesktopRewarded> current;
+    std::shared_ptr<Showing> current;
     {
         std::lock_guard lock(core_->mutex);
         current = core_->showing;

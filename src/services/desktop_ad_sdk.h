@@ -1,6 +1,7 @@
 // The desktop's simulated advert network. Units load on a background thread some seconds after
 // they are asked for and succeed with the configured chance; a shown video runs its countdown and
-// reports the reward at its end, or only the close when closed early. Every report comes from
+// reports the reward at its end, or only the close when closed early; an interstitial shows the
+// same way without a reward, and a banner only loads and is shown or hidden. Every report comes from
 // that thread. Its delays follow the game loop's real clock: the thread runs a report once the
 // clock the loop hands in has passed its moment, and the loop's hand-over waits until the reports
 // due by then have run, so fixed-step runs stay deterministic and never wait on wall time.
@@ -19,8 +20,9 @@ struct DesktopAdOptions {
     double fill = 1;  // chance that a load succeeds
     double videoSeconds = 5;
     uint64_t seed = 1;
-    // Main thread, when a video starts: show it on screen until the real clock reaches endsAt.
-    std::function<void(double endsAt)> present;
+    // Main thread, when a rewarded video or an interstitial starts: show it on screen until the
+    // real clock reaches endsAt.
+    std::function<void(double endsAt, bool rewarded)> present;
 };
 
 class DesktopAdSdk : public AdSdk {
@@ -30,6 +32,8 @@ public:
 
     void Initialize(std::function<void(const AdInitStatus*)> onComplete) override;
     RewardedAdPtr CreateRewarded(const std::string& unitId, RewardedAdHandlers handlers) override;
+    InterstitialAdPtr CreateInterstitial(const std::string& unitId, InterstitialAdHandlers handlers) override;
+    BannerAdPtr CreateBanner(const std::string& unitId, BannerAdHandlers handlers) override;
     void AdvanceClock(double realNow) override;
     bool IsShowing() const override;
     void CloseShowing() override;

@@ -41,6 +41,10 @@ HttpResult Request(const std::string& url, double timeoutSeconds, Call call) {
     }
     r.status = res->status;
     r.body = res->body;
+    // Only the seconds form; an HTTP date is taken as no hint.
+    const std::string retry = res->get_header_value("Retry-After");
+    if (!retry.empty() && retry.find_first_not_of("0123456789") == std::string::npos)
+        r.retryAfterSeconds = std::stod(retry);
     return r;
 }
 }  // namespace

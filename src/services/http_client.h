@@ -17,6 +17,7 @@ struct HttpResult {
     int status = 0;     // 0: no answer
     std::string error;  // empty on an answer
     std::string body;
+    double retryAfterSeconds = -1;  // the answer's Retry-After in seconds; -1 when it has none
 };
 // One request with the given time-out (connect, read and write each), on the calling thread.
 HttpResult HttpGet(const std::string& url, double timeoutSeconds);

@@ -54,6 +54,18 @@ void MainThreadDispatcher::Enqueue(std::function<void()> action, float delay) {
     });
 }
 
+namespace {
+// Parameters by value: the frame keeps them for the routine's whole life.
+Task AfterGameSeconds(float delay, std::function<Task()> routine) {
+    co_await Seconds(delay);
+    co_await routine();
+}
+}  // namespace
+
+void MainThreadDispatcher::EnqueueRoutine(std::function<Task()> routine, float delay) {
+    EnqueueRoutine([routine = std::move(routine), delay] { return AfterGameSeconds(delay, routine); });
+}
+
 void MainThreadDispatcher::EnqueueRoutine(std::function<Task()> routine) {
     Enqueue([this, routine = std::move(routine)] {
         Engine::Current().scheduler.Start(routine(), "MainThreadDispatcher", node());

@@ -40,6 +40,8 @@ public:
     void Enqueue(std::function<void()> action, float delay);
     // Starts the routine on the main thread, owned by the dispatcher's node.
     void EnqueueRoutine(std::function<Task()> routine);
+    // The same, the routine starting `delay` seconds of game time after the drain that takes it out.
+    void EnqueueRoutine(std::function<Task()> routine, float delay);
 
     // For threads: the queue without the component (which only the main thread may reach).
     std::shared_ptr<ActionQueue> queue() const { return queue_; }

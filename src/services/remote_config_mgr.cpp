@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -13,6 +16,18 @@
 #include "services/main_thread_dispatcher.h"
 
 namespace qd {
+
+namespace {
+// "2026-12-24 09:30:00Z"
+std::string UtcText(double epochSeconds) {
+    const std::time_t t = static_cast<std::time_t>(epochSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y-%m-%d %H:%M:%SZ", &tm);
+    return out;
+}
+}  // namespace
 
 void RemoteConfigMgr::OnInit() {
     url_ = Settings::Instance().GetString("remoteConfig.url");
@@ -40,15 +55,26 @@ void RemoteConfigMgr::FetchDataAsync() {
     const double timeout = Settings::Instance().GetNumber("remoteConfig.timeoutSeconds", 10);
     std::thread([url = url_, timeout, main] {
         const HttpResult r = HttpGet(url, timeout);
-        const FetchTaskState task = r.error.empty() ? FetchTaskState::Completed : FetchTaskState::Faulted;
-        const LastFetchStatus status = r.status == 200 ? LastFetchStatus::Success : LastFetchStatus::Failure;
-        main->Enqueue([task, status, body = r.body] {
-            if (RemoteConfigMgr* m = InstanceNotAutoCreate()) m->FetchComplete(task, status, body);
+        const bool ok = r.error.empty() && r.status >= 200 && r.status < 300;
+        const FetchTaskState task = ok ? FetchTaskState::Completed : FetchTaskState::Faulted;
+        const LastFetchStatus status = ok ? LastFetchStatus::Success : LastFetchStatus::Failure;
+        FetchFailureReason reason = FetchFailureReason::None;
+        double until = 0;
+        if (!ok) {
+            reason = r.status == 429 ? FetchFailureReason::Throttled : FetchFailureReason::Error;
+            const double now =
+                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            until = now + std::max(0.0, r.retryAfterSeconds);
+        }
+        main->Enqueue([task, status, reason, until, body = r.body] {
+            if (RemoteConfigMgr* m = InstanceNotAutoCreate())
+                m->FetchComplete(task, status, reason, until, body);
         });
     }).detach();
 }
 
-void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status, const std::string& body) {
+void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status, FetchFailureReason reason,
+                                    double throttledUntil, const std::string& body) {
     fetchDone_ = true;
     if (task == FetchTaskState::Canceled)
         log::Info("Fetch canceled.");
@@ -59,9 +85,10 @@ void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status,
     fetched_.clear();
     if (status == LastFetchStatus::Success) {
         const auto doc = nlohmann::json::parse(body, nullptr, false);
-        if (!doc.is_object())
+        if (!doc.is_object()) {
             status = LastFetchStatus::Failure;
-        else
+            reason = FetchFailureReason::Error;
+        } else
             for (auto& [key, value] : doc.items())
                 fetched_[key] = value.is_string() ? value.get<std::string>() : value.dump();
     }
@@ -71,7 +98,12 @@ void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status,
             for (auto& [key, value] : fetched_) active_[key] = value;
             OnGetRemoteConfig();
             break;
-        case LastFetchStatus::Failure: log::Info("Fetch failed for unknown reason"); break;
+        case LastFetchStatus::Failure:
+            if (reason == FetchFailureReason::Throttled)
+                log::Info("Fetch throttled until {}", UtcText(throttledUntil));
+            else if (reason == FetchFailureReason::Error)
+                log::Info("Fetch failed for unknown reason");
+            break;
         case LastFetchStatus::Pending: log::Info("Latest Fetch call still pending."); break;
     }
 }

@@ -1,7 +1,8 @@
 // Remote configuration: fetches a JSON object from the configured address ("remoteConfig.url",
 // or --remote-config-url) and checks that its "SortMapKey" is a comma-separated list of
 // integers. Nothing in the game reads the list yet. The fetch runs on a worker thread; its
-// continuation comes back on the main thread through the dispatcher.
+// continuation comes back on the main thread through the dispatcher. Only a 2xx answer completes
+// the fetch; 429 is the service throttling it (until its Retry-After), anything else an error.
 #pragma once
 
 #include <map>
@@ -15,6 +16,7 @@ namespace qd {
 enum class RemoteDependencyStatus { Available, UnavailableOther };
 enum class FetchTaskState { Completed, Faulted, Canceled };
 enum class LastFetchStatus { Success, Failure, Pending };
+enum class FetchFailureReason { None, Throttled, Error };
 
 class RemoteConfigMgr : public Singleton<RemoteConfigMgr> {
 public:
@@ -25,8 +27,10 @@ public:
 
     void InitializeRemoteService();
     void FetchDataAsync();
-    // The fetch's end, on the main thread: `body` is what the address answered.
-    void FetchComplete(FetchTaskState task, LastFetchStatus status, const std::string& body);
+    // The fetch's end, on the main thread: `body` is what the address answered; a throttled
+    // fetch may try again at `throttledUntil` (UTC seconds since the epoch).
+    void FetchComplete(FetchTaskState task, LastFetchStatus status, FetchFailureReason reason,
+                       double throttledUntil, const std::string& body);
     void OnGetRemoteConfig();
 
     // The list the last validation made (empty when the value was empty or malformed).

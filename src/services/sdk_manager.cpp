@@ -62,8 +62,9 @@ bool ADMediation_SDK::InitSDKManager(std::function<void()> onComplete) {
         o.fill = s.GetNumber("ads.desktop.fill", 1);
         o.videoSeconds = s.GetNumber("ads.desktop.videoSeconds", 5);
         o.seed = GameContext::Current().options().seed;
-        o.present = [this](double endsAt) {
+        o.present = [this](double endsAt, bool rewarded) {
             videoEndsAt_ = endsAt;
+            showingRewarded_ = rewarded;
             UIManager::Instance().ShowWindow(kVideoOverlay);
         };
         sdk_ = std::make_unique<DesktopAdSdk>(std::move(o));
@@ -89,6 +90,29 @@ bool ADMediation_SDK::InitSDKManager(std::function<void()> onComplete) {
     log::Info("Init SDK_ThirdPart");
     SDK_ThirdPart::Instance().Init();
     log::Info("Init SDK_ThirdPart end");
+    return true;
+}
+
+bool ADMediation_SDK::IsCanShowInterstitialAD(const std::string&) {
+    if (!isInit_) return false;
+    ADMobMgr* ads = ADMobMgr::InstanceNotAutoCreate();
+    return ads && ads->IsCanShowInterstitial();
+}
+
+bool ADMediation_SDK::ShowInterstitialAD(const std::string&) {
+    if (!isInit_) return false;
+    ADMobMgr* ads = ADMobMgr::InstanceNotAutoCreate();
+    return ads && ads->ShowInterstitial();
+}
+
+bool ADMediation_SDK::ShowOrHideBannerAD(bool flag, const std::string&) {
+    if (!isInit_) return false;
+    if (ADMobMgr* ads = ADMobMgr::InstanceNotAutoCreate()) {
+        if (flag)
+            ads->ShowBanner();
+        else
+            ads->HideBanner();
+    }
     return true;
 }
 

@@ -67,6 +67,9 @@ public:
 
     using SDKManager::InitSDKManager;
     bool InitSDKManager(std::function<void()> onComplete) override;
+    bool IsCanShowInterstitialAD(const std::string&) override;
+    bool ShowInterstitialAD(const std::string&) override;
+    bool ShowOrHideBannerAD(bool flag, const std::string&) override;
     bool IsCanPlayVideo(const std::string&) override;
     bool ShowRewardVideo(const std::string&) override;
     void SendEvent(const std::string& eventName, const EventParams& dict) override;
@@ -76,8 +79,10 @@ public:
     void OnVideoFinished(bool success);
     // The close button of the video on screen.
     void CloseVideo();
-    // When the video on screen ends, on the real clock.
+    // When the advert on screen ends, on the real clock, and whether it is a rewarded video (else
+    // an interstitial).
     double videoEndsAt() const { return videoEndsAt_; }
+    bool showingRewarded() const { return showingRewarded_; }
     bool isInitDone() const { return isInit_; }
 
     // Before InitSDKManager: the SDK to use instead of the desktop's (tests).
@@ -92,6 +97,7 @@ private:
     std::unique_ptr<AdSdk> sdk_;
     std::atomic<bool> isInit_{false};
     double videoEndsAt_ = 0;
+    bool showingRewarded_ = true;
 };
 
 }  // namespace qd

@@ -46,14 +46,22 @@ TEST(MainThreadDispatcher, AnActionFromAnotherThreadRunsOnTheMainThreadAtTheNext
     EXPECT_EQ(ranOn, mainId);
 }
 
-TEST(MainThreadDispatcher, DelayedActionWaitsItsGameSeconds) {
+Task CountOnce(int* runs) {
+    ++*runs;
+    co_return;
+}
+
+TEST(MainThreadDispatcher, DelayedActionAndRoutineWaitTheirGameSeconds) {
     test::ServiceWorld world;
-    int runs = 0;
-    MainThreadDispatcher::Instance().Enqueue([&] { ++runs; }, 0.5f);
+    int actionRuns = 0, routineRuns = 0;
+    MainThreadDispatcher::Instance().Enqueue([&] { ++actionRuns; }, 0.5f);
+    MainThreadDispatcher::Instance().EnqueueRoutine([&] { return CountOnce(&routineRuns); }, 0.5f);
     world.RunFor(0.4);
-    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(actionRuns, 0);
+    EXPECT_EQ(routineRuns, 0);
     world.RunFor(0.2);
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(actionRuns, 1);
+    EXPECT_EQ(routineRuns, 1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "context/settings.h"
@@ -105,6 +107,52 @@ TEST(RemoteConfig, ValidatesTheSortMapList) {
         EXPECT_EQ(m.sortMaps(), c.list);
         EXPECT_TRUE(capture.Contains(c.line));
         EXPECT_EQ(!capture.Errors().empty(), c.error);
+    }
+}
+
+// The UTC seconds of a logged "YYYY-MM-DD HH:MM:SSZ", as the system's date reads it.
+double DateSeconds(const std::string& text) {
+    const std::string cmd = "date -u -d '" + text + "' +%s";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char out[64] = {};
+    const bool read = fgets(out, sizeof out, p) != nullptr;
+    pclose(p);
+    return read ? std::atof(out) : -1;
+}
+
+TEST(RemoteConfig, AnAnswerOtherThanSuccessIsAFailedFetchThrottledOnlyBy429) {
+    test::LocalServer server;
+    int status = 0;
+    server.server().Get("/config", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = status;
+        if (status == 429) res.set_header("Retry-After", "120");
+        res.set_content(R"({"SortMapKey": "3,1,2"})", "application/json");
+    });
+    server.Start();
+    for (int code : {503, 404, 429}) {
+        SCOPED_TRACE(code);
+        status = code;
+        test::ServiceWorld world;
+        log::Capture capture;
+        Settings::Instance().Set("remoteConfig.url", server.Url("/config"));
+        RemoteConfigMgr& m = RemoteConfigMgr::Instance();
+        m.Init();
+        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        const double now =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        EXPECT_TRUE(capture.Contains("Fetch encountered an error."));
+        EXPECT_FALSE(capture.Contains("Fetch completed successfully!"));
+        EXPECT_TRUE(m.sortMaps().empty()) << "the default stays";
+        EXPECT_EQ(capture.Contains("Fetch failed for unknown reason"), code != 429);
+        const std::string throttled = "Fetch throttled until ";
+        std::string until;
+        for (const std::string& line : capture.Lines())
+            if (line.rfind(throttled, 0) == 0) until = line.substr(throttled.size());
+        if (code == 429)
+            EXPECT_NEAR(DateSeconds(until), now + 120, 3) << until;
+        else
+            EXPECT_EQ(until, "");
     }
 }
 

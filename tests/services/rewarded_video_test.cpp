@@ -9,6 +9,7 @@
 #include "context/settings.h"
 #include "services/ad_mgr.h"
 #include "services/admob_mgr.h"
+#include "services/analytics_log.h"
 #include "services/desktop_ad_sdk.h"
 #include "services/sdk_manager.h"
 #include "services/service_world.h"
@@ -20,6 +21,7 @@ struct RewardedVideo : ::testing::Test {
     test::ServiceWorld world;
     ADMediation_SDK* ads = nullptr;
     double presentedEnd = -1;
+    bool presentedRewarded = false;
     struct Call {
         bool result;
         std::thread::id thread;
@@ -31,7 +33,10 @@ struct RewardedVideo : ::testing::Test {
         ASSERT_NE(ads, nullptr) << "the desktop gets the mediation manager";
         DesktopAdOptions o;
         o.fill = fill;
-        o.present = [this](double end) { presentedEnd = end; };
+        o.present = [this](double end, bool rewarded) {
+            presentedEnd = end;
+            presentedRewarded = rewarded;
+        };
         ads->UseSdk(std::make_unique<DesktopAdSdk>(o));
         ads->InitSDKManager([] {});
     }
@@ -50,6 +55,7 @@ TEST_F(RewardedVideo, WatchedToTheEndRewardsOnceOnTheMainThread) {
     AdMgr::ShowRewardVideo({}, Into(first));
     EXPECT_TRUE(ads->VideoShowing());
     EXPECT_NEAR(presentedEnd - world.engine().clock.realtime(), 5.0, 1e-6);
+    EXPECT_TRUE(presentedRewarded);
     world.RunFor(4.9);
     EXPECT_TRUE(first.empty());
     world.RunFor(0.2);
@@ -61,6 +67,40 @@ TEST_F(RewardedVideo, WatchedToTheEndRewardsOnceOnTheMainThread) {
     EXPECT_EQ(first.size(), 1u);
     // The watched unit was replaced at the close; the other still waits loaded.
     EXPECT_TRUE(AdMgr::IsCanPlayVideo());
+    int impressions = 0, clicks = 0;
+    for (const SentEvent& e : AnalyticsLog::Instance().events()) {
+        impressions += e.name == "AdImpression";
+        clicks += e.name == "AdClick";
+    }
+    EXPECT_EQ(impressions, 1);
+    EXPECT_EQ(clicks, 1) << "the shown video's paid report";
+}
+
+TEST_F(RewardedVideo, AnInterstitialShowsForItsSecondsWithoutAReward) {
+    bool finished = false;
+    Start();
+    ADMobMgr::Instance().OnVideoFinished.push_back([&](bool) { finished = true; });
+    EXPECT_FALSE(AdMgr::IsCanShowInterstitialAD()) << "before the SDK reported its start";
+    world.Frame();
+    ADMobMgr::Instance().InitInterstitial();
+    ADMobMgr::Instance().InitBanner();
+    EXPECT_FALSE(AdMgr::IsCanShowInterstitialAD());
+    world.RunFor(1.1);
+    ASSERT_TRUE(AdMgr::IsCanShowInterstitialAD());
+    AdMgr::ShowInterstitialAD([] {});
+    EXPECT_TRUE(ads->VideoShowing());
+    EXPECT_FALSE(presentedRewarded);
+    world.RunFor(5.1);
+    EXPECT_FALSE(ads->VideoShowing());
+    EXPECT_FALSE(finished) << "an interstitial is no rewarded video";
+    const auto& q = ADMobMgr::Instance().interQueues();
+    EXPECT_EQ(q[0].second.adState, AdState::Loading) << "replaced at its close";
+    EXPECT_EQ(q[1].second.adState, AdState::Loaded);
+    // The banner loaded meanwhile and shows when asked.
+    EXPECT_TRUE(AdMgr::ShowOrHideBannerAD(true));
+    EXPECT_TRUE(ADMobMgr::Instance().bannerView()->IsShown());
+    EXPECT_TRUE(AdMgr::ShowOrHideBannerAD(false));
+    EXPECT_FALSE(ADMobMgr::Instance().bannerView()->IsShown());
 }
 
 TEST_F(RewardedVideo, ClosedEarlyReportsFalseAndASecondShowReplacesTheFirstCallback) {

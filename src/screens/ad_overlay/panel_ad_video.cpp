@@ -12,11 +12,25 @@ namespace qd {
 
 void Panel_AdVideo::OnInit() {
     if (Node* n = node()->Find("Countdown")) countdown_ = n->GetComponent<Text>();
+    hint_ = node()->Find("Screen/Hint");
+}
+
+void Panel_AdVideo::OnBeforeShow(const UIWindowContextData*) {
+    // An interstitial shows the same way, without the promise of a reward.
+    auto* ads = dynamic_cast<ADMediation_SDK*>(SDKManager::Existing());
+    if (hint_) hint_->SetActive(!ads || ads->showingRewarded());
+    OnWindowUpdate();
 }
 
 void Panel_AdVideo::OnWindowUpdate() {
     auto* ads = dynamic_cast<ADMediation_SDK*>(SDKManager::Existing());
-    if (!countdown_ || !ads) return;
+    if (!ads) return;
+    // A rewarded video's end hides the overlay through its report; an interstitial has none.
+    if (!ads->VideoShowing()) {
+        Hide();
+        return;
+    }
+    if (!countdown_) return;
     const double left = ads->videoEndsAt() - Engine::Current().clock.realtime();
     countdown_->text = std::to_string(static_cast<int>(std::ceil(std::max(0.0, left) - 1e-6)));
 }

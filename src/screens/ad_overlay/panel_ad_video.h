@@ -1,6 +1,6 @@
 // The desktop's rewarded video: a full-screen overlay with a countdown and a close button. The
 // advert manager opens it when a video starts and closes it when the video has ended; closing it
-// early ends the video without its reward.
+// early ends the video without its reward. An interstitial shows in it too, without a reward.
 #pragma once
 
 #include "screens/simple_window.h"
@@ -15,7 +15,7 @@ public:
     static constexpr const char* kResPath = "UIPrefabs/Panel_AdVideo/Panel_AdVideo";
 
     void OnInit() override;
-    void OnBeforeShow(const UIWindowContextData*) override { OnWindowUpdate(); }
+    void OnBeforeShow(const UIWindowContextData*) override;
     void OnWindowUpdate() override;
     void OnClickCollider(Node* button) override;
     void OnAndroidBackDown() override { Close(); }
@@ -23,6 +23,7 @@ public:
 private:
     void Close();
     Text* countdown_ = nullptr;
+    Node* hint_ = nullptr;
 };
 
 }  // namespace qd

@@ -8,6 +8,7 @@
 #include "data/player_data_mgr.h"
 #include "engine/log.h"
 #include "engine/prefab.h"
+#include "services/sdk_third_part.h"
 
 namespace qd {
 
@@ -45,6 +46,7 @@ void Panel_Setting::OnInit() {
     BG = bg ? bg->rect() : nullptr;
     toggle_voice = ToggleAt(bg, "VOICE");
     toggle_music = ToggleAt(bg, "MUSIC");
+    toggle_share = ToggleAt(bg, "SHARE");
     listBtn = Required(bg, "ListBtn");
     contactItem = Required(bg, "ListBtn/ContactUs");
     continueItem = Required(bg, "ListBtn/ContinueBtn");
@@ -53,6 +55,7 @@ void Panel_Setting::OnInit() {
     const Player& record = PlayerDataMgr::Instance().UserData();
     OnToggleShow(toggle_voice, record.voiceOn);
     OnToggleShow(toggle_music, record.musicOn);
+    OnToggleShow(toggle_share, ShareUsageData::Get());
 }
 
 void Panel_Setting::OnToggleShow(SoundToggle* toggle, bool on) {
@@ -107,6 +110,10 @@ void Panel_Setting::OnClickCollider(Node* button) {
         record.musicOn = !record.musicOn;
         OnToggleShow(toggle_music, record.musicOn);
         if (flow) flow->OpenMusic(record.musicOn);
+    } else if (name == "SHARE") {
+        const bool on = !ShareUsageData::Get();
+        ShareUsageData::Set(on);
+        OnToggleShow(toggle_share, on);
     } else if (name == "ContactUs") {
         GameTool::OpenEmail();
     } else if (name == "LanguageBtn") {

@@ -1,5 +1,6 @@
-// The settings window: the sound and music switches, the interface language, and by where it was
-// opened either the support mail (home) or continue, replay and home (in a level).
+// The settings window: the sound and music switches, the interface language, the "Share usage
+// data" switch, and by where it was opened either the support mail (home) or continue, replay and
+// home (in a level).
 #pragma once
 
 #include "engine/components.h"
@@ -22,8 +23,8 @@ public:
     static constexpr const char* kName = "Panel_Setting";
     static constexpr const char* kResPath = "UIPrefabs/Panel_Setting/Panel_Setting";
     // The plate's height in a level and at home.
-    static constexpr float kGameHeight = 805;
-    static constexpr float kHomeHeight = 446;
+    static constexpr float kGameHeight = 905;
+    static constexpr float kHomeHeight = 566;
 
     void OnInit() override;
     void OnBeforeShow(const UIWindowContextData* data) override;
@@ -36,6 +37,7 @@ public:
     RectTransform* BG = nullptr;
     SoundToggle* toggle_voice = nullptr;
     SoundToggle* toggle_music = nullptr;
+    SoundToggle* toggle_share = nullptr;
     Node* contactItem = nullptr;
     Node* continueItem = nullptr;
     Node* replayItem = nullptr;
