@@ -85,8 +85,8 @@ std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
 
 // --timing: prints the monotonic clock (the clock Python's time.monotonic reads) when the first
 // frame and the first complete start screen have been presented, one line each on standard output.
-// The start screen is complete in the frame the start-up finishes: windows show without animation,
-// and that frame draws every text and button of the screen.
+// The start screen is complete in the frame the start-up shows it with the board and the saved skin:
+// windows show without animation, and that frame draws every text and button of the screen.
 class TimedPlatform : public qd::Platform {
 public:
     TimedPlatform(qd::Platform& inner, std::function<bool()> startScreenDone)
@@ -251,8 +251,8 @@ int main(int argc, char** argv) {
     qd::GameStart* startUp = nullptr;
     std::unique_ptr<qd::Platform> timed;
     if (timing)
-        timed = std::make_unique<TimedPlatform>(fixedStep ? *fixedStep : *device,
-                                                [&startUp] { return startUp && startUp->Finished(); });
+        timed = std::make_unique<TimedPlatform>(
+            fixedStep ? *fixedStep : *device, [&startUp] { return startUp && startUp->StartScreenShown(); });
     qd::Platform& platform = timed ? *timed : fixedStep ? *fixedStep : *device;
 
     // The bot never touches the player's saved progress: without --data-dir it plays on a fresh

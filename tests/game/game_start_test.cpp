@@ -32,11 +32,11 @@ TEST(GameStart, RunsEveryStepInOrderAndShowsTheStartScreen) {
                                            "frame",
                                            "skins",
                                            "board",
-                                           "frame",
-                                           "windows",
                                            "start screen",
                                            "board shown",
-                                           "skin"};
+                                           "skin",
+                                           "frame",
+                                           "windows"};
     EXPECT_EQ(game.start()->CompletedSteps(), want);
     EXPECT_TRUE(UIManager::Instance().IsWindowShown<Panel_Start>());
     EXPECT_FALSE(UIManager::Instance().IsWindowShown<Panel_Game>());
