@@ -21,8 +21,16 @@ play: build-release
 test: build-debug
 	ctest --preset debug -j $(JOBS)
 
+# The benchmarks the table reads (BENCH_FILTER=. runs them all), the windowed figures under Xvfb
+# when it is installed (else the table shows the last ones written), then one table with the goals.
+BENCH_FILTER ?= BM_BusyLevelFrame|BM_RenderFrameSoftware1080|BM_PreCheckKill|BM_PreCheckShapeMatch|BM_LoadMapFiles|BM_BotLevels
 bench: build-release
-	./build/release/bench/quadrille_bench
+	@mkdir -p build/bench
+	./build/release/bench/quadrille_bench --benchmark_filter='$(BENCH_FILTER)' \
+		--benchmark_out=build/bench/benchmarks.json --benchmark_out_format=json
+	@if command -v Xvfb >/dev/null; then python3 tools/bench-window.py --xvfb; \
+	else echo "no Xvfb: the windowed figures are the last ones written, if any"; fi
+	@python3 tools/bench-table.py
 
 # The bot over every level, 20 runs with each revival policy: build/tune/levels.csv and levels.png.
 tune-levels: build-release

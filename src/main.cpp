@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -82,13 +83,50 @@ std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
     return std::pair{*w, *h};
 }
 
+// --timing: prints the monotonic clock (the clock Python's time.monotonic reads) when the first
+// frame and the first complete start screen have been presented, one line each on standard output.
+// The start screen is complete in the frame the start-up shows it with the board and the saved skin:
+// windows show without animation, and that frame draws every text and button of the screen.
+class TimedPlatform : public qd::Platform {
+public:
+    TimedPlatform(qd::Platform& inner, std::function<bool()> startScreenDone)
+        : inner_(inner), startScreenDone_(std::move(startScreenDone)) {}
+    void PumpEvents(qd::Input& input, qd::AppEvents& app) override { inner_.PumpEvents(input, app); }
+    double FrameDelta() override { return inner_.FrameDelta(); }
+    qd::ScreenInfo ScreenSize() const override { return inner_.ScreenSize(); }
+    void Render(const qd::Scene& scene) override {
+        inner_.Render(scene);
+        if (!firstFrame_) firstFrame_ = Report("first frame");
+        if (!startScreen_ && startScreenDone_()) startScreen_ = Report("start screen");
+    }
+    bool SaveScreenshot(const std::filesystem::path& file) override { return inner_.SaveScreenshot(file); }
+    std::string SystemLanguage() const override { return inner_.SystemLanguage(); }
+    bool OpenURL(const std::string& url) override { return inner_.OpenURL(url); }
+    std::filesystem::path DefaultDataFolder() const override { return inner_.DefaultDataFolder(); }
+    bool headless() const override { return inner_.headless(); }
+    void SetTargetFrameRate(int fps) override { inner_.SetTargetFrameRate(fps); }
+    qd::AudioOut* audio() override { return inner_.audio(); }
+
+private:
+    static bool Report(const char* what) {
+        const double now =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        std::printf("timing: %s %.6f\n", what, now);
+        std::fflush(stdout);
+        return true;
+    }
+    qd::Platform& inner_;
+    std::function<bool()> startScreenDone_;
+    bool firstFrame_ = false, startScreen_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Quadrille: a block-placement puzzle game"};
     cli.set_version_flag("--version",
                          std::string("quadrille ") + QUADRILLE_VERSION + " (" + qd::SdlVersionText() + ")");
-    bool headless = false, dumpState = false;
+    bool headless = false, dumpState = false, timing = false;
     std::string dataDir, assets, lang, screenshot, script, debugShapes, windowSize;
     std::optional<uint64_t> seed, frames;
     cli.add_flag("--headless", headless, "Run without a window or sound, in fixed 1/60 s frames");
@@ -142,6 +180,8 @@ int main(int argc, char** argv) {
                                  std::to_string(kMaxWindowSide) + ", not " + value;
             },
             "WxH"));
+    cli.add_flag("--timing", timing,
+                 "Print the monotonic clock when the first frame and the complete start screen are shown");
     qd::ServiceFlags serviceFlags;  // adverts, analytics, remote configuration, connectivity
     serviceFlags.Add(cli);
     CLI11_PARSE(cli, argc, argv);
@@ -208,7 +248,12 @@ int main(int argc, char** argv) {
     // A script's frames are fixed 1/60 s steps on any backend.
     std::unique_ptr<qd::Platform> fixedStep;
     if (!script.empty()) fixedStep = std::make_unique<qd::FixedStepPlatform>(*device);
-    qd::Platform& platform = fixedStep ? *fixedStep : *device;
+    qd::GameStart* startUp = nullptr;
+    std::unique_ptr<qd::Platform> timed;
+    if (timing)
+        timed = std::make_unique<TimedPlatform>(
+            fixedStep ? *fixedStep : *device, [&startUp] { return startUp && startUp->StartScreenShown(); });
+    qd::Platform& platform = timed ? *timed : fixedStep ? *fixedStep : *device;
 
     // The bot never touches the player's saved progress: without --data-dir it plays on a fresh
     // record in a folder of its own.
@@ -244,10 +289,10 @@ int main(int argc, char** argv) {
         // The first scene: the cameras and the start-up, which brings up everything else.
         qd::Node* scene = context.engine().Instantiate("Scenes/Main");
         if (!scene) return 1;
+        if (qd::Node* node = scene->Find("GameStart")) startUp = node->GetComponent<qd::GameStart>();
         uint64_t used = 0;
         if (bot) {
-            auto* start =
-                scene->Find("GameStart") ? scene->Find("GameStart")->GetComponent<qd::GameStart>() : nullptr;
+            qd::GameStart* start = startUp;
             for (int i = 0; start && i < 600 && !start->Finished() && !start->Failed(); ++i) loop.Frame();
             if (!start || !start->Finished() || !qd::Board::instance()) {
                 std::cerr << "--bot: the start-up did not finish\n";

@@ -74,7 +74,8 @@ void Read(const json& obj, const char* key, std::vector<int>& out) {
         if (!m->is_array()) WrongType(MemberName(key), "an array", *m);
         std::vector<int> values;
         values.reserve(m->size());
-        for (const json& v : *m) values.push_back(ReadInt(v, MemberName(key) + " entry"));
+        const std::string what = MemberName(key) + " entry";  // once, not once per entry
+        for (const json& v : *m) values.push_back(ReadInt(v, what));
         out = std::move(values);
     }
 }

@@ -1,8 +1,10 @@
 #include "engine/assets.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 
 #include "engine/log.h"
@@ -78,60 +80,172 @@ std::optional<std::vector<uint8_t>> AssetStore::Bytes(std::string_view path) {
     return std::vector<uint8_t>(text->begin(), text->end());
 }
 
+namespace {
+
+// The largest natural side we believe; a larger one is a broken or hostile file, not a picture.
+constexpr float kMaxPictureSide = 65536;
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view TrimXml(std::string_view s) {
+    while (!s.empty() && IsXmlSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsXmlSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A plain decimal number ("12", "-3.5", "1e2"), nothing before or after it; none for anything
+// else, "inf" and "nan" included.
+std::optional<float> ParseSvgNumber(std::string_view s) {
+    float v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// A width or height in user units: a number, optionally "px". Other units and percentages give
+// none, since they have no natural size without a context.
+std::optional<float> ParseSvgLength(std::string_view s) {
+    s = TrimXml(s);
+    if (s.ends_with("px")) s.remove_suffix(2);
+    return ParseSvgNumber(s);
+}
+
+// "min-x min-y width height", separated by spaces and/or one comma.
+std::optional<std::array<float, 4>> ParseViewBox(std::string_view s) {
+    std::array<float, 4> out{};
+    s = TrimXml(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i > 0) {
+            const size_t before = s.size();
+            s = TrimXml(s);
+            if (!s.empty() && s.front() == ',') s = TrimXml(s.substr(1));
+            if (s.size() == before) return std::nullopt;  // no separator
+        }
+        size_t n = 0;
+        while (n < s.size() && !IsXmlSpace(s[n]) && s[n] != ',') ++n;
+        auto v = ParseSvgNumber(s.substr(0, n));
+        if (!v) return std::nullopt;
+        out[i] = *v;
+        s.remove_prefix(n);
+    }
+    if (!TrimXml(s).empty()) return std::nullopt;
+    return out;
+}
+
+struct SvgRootSize {
+    std::optional<std::string_view> width, height, viewBox;
+};
+
+// The root element's width, height and viewBox, when the text is an SVG whose root start tag is
+// whole and well formed; none otherwise. The prolog (declaration, comments, doctype) is skipped.
+std::optional<SvgRootSize> ReadSvgRoot(std::string_view text) {
+    size_t at = 0;
+    if (text.starts_with("\xEF\xBB\xBF")) at = 3;  // UTF-8 byte-order mark
+    for (;;) {
+        while (at < text.size() && IsXmlSpace(text[at])) ++at;
+        const std::string_view rest = text.substr(at);
+        size_t skip = std::string_view::npos;
+        if (rest.starts_with("<?")) {
+            skip = rest.find("?>");
+            if (skip != std::string_view::npos) skip += 2;
+        } else if (rest.starts_with("<!--")) {
+            skip = rest.find("-->", 4);
+            if (skip != std::string_view::npos) skip += 3;
+        } else if (rest.starts_with("<!")) {
+            skip = rest.find('>');  // a doctype without an internal subset
+            if (skip != std::string_view::npos) skip += 1;
+        } else {
+            break;
+        }
+        if (skip == std::string_view::npos) return std::nullopt;
+        at += skip;
+    }
+    std::string_view tag = text.substr(at);
+    if (!tag.starts_with("<svg")) return std::nullopt;
+    tag.remove_prefix(4);
+    SvgRootSize out;
+    for (;;) {
+        const size_t before = tag.size();
+        tag = TrimXml(tag);
+        if (tag.empty()) return std::nullopt;  // cut off inside the tag
+        if (tag.front() == '>' || tag.starts_with("/>")) return out;
+        if (tag.size() == before) return std::nullopt;  // attributes stand apart
+        size_t n = 0;
+        while (n < tag.size() && !IsXmlSpace(tag[n]) && tag[n] != '=' && tag[n] != '>' && tag[n] != '/') ++n;
+        if (n == 0) return std::nullopt;
+        const std::string_view name = tag.substr(0, n);
+        tag = TrimXml(tag.substr(n));
+        if (tag.empty() || tag.front() != '=') return std::nullopt;
+        tag = TrimXml(tag.substr(1));
+        if (tag.empty() || (tag.front() != '"' && tag.front() != '\'')) return std::nullopt;
+        const size_t close = tag.find(tag.front(), 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        const std::string_view value = tag.substr(1, close - 1);
+        if (value.find('<') != std::string_view::npos) return std::nullopt;
+        tag.remove_prefix(close + 1);
+        std::optional<std::string_view>* slot = name == "width"     ? &out.width
+                                                : name == "height"  ? &out.height
+                                                : name == "viewBox" ? &out.viewBox
+                                                                    : nullptr;
+        if (slot) {
+            if (*slot) return std::nullopt;  // the same attribute twice
+            *slot = value;
+        }
+    }
+}
+
+// The start of a file, enough for a PNG header or an SVG's root tag.
+std::optional<std::string> ReadHead(const fs::path& file, size_t limit) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string head(limit, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(limit));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head;
+}
+
+}  // namespace
+
+bool AssetStore::ReadSvgSize(std::string_view text, float* w, float* h) {
+    const auto root = ReadSvgRoot(text);
+    if (!root) return false;
+    float fw = 0, fh = 0;
+    if (root->width)
+        if (auto v = ParseSvgLength(*root->width)) fw = *v;
+    if (root->height)
+        if (auto v = ParseSvgLength(*root->height)) fh = *v;
+    if (fw <= 0 || fh <= 0) {
+        fw = fh = 0;
+        if (root->viewBox)
+            if (auto box = ParseViewBox(*root->viewBox)) {
+                fw = (*box)[2];
+                fh = (*box)[3];
+            }
+    }
+    if (!(fw > 0 && fh > 0 && fw <= kMaxPictureSide && fh <= kMaxPictureSide)) return false;
+    *w = fw;
+    *h = fh;
+    return true;
+}
+
 bool AssetStore::ReadPictureSize(const fs::path& file, float* w, float* h) {
-    auto data = Slurp(file);
+    // A root tag longer than this is no picture we ship.
+    constexpr size_t kHeadBytes = 64 * 1024;
+    auto data = ReadHead(file, kHeadBytes);
     if (!data) return false;
     if (data->size() >= 24 && data->compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
         auto be32 = [&](size_t at) {
             const auto* p = reinterpret_cast<const unsigned char*>(data->data() + at);
             return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
         };
-        *w = static_cast<float>(be32(16));
-        *h = static_cast<float>(be32(20));
-        return *w > 0 && *h > 0;
+        const float fw = static_cast<float>(be32(16)), fh = static_cast<float>(be32(20));
+        if (!(fw > 0 && fh > 0 && fw <= kMaxPictureSide && fh <= kMaxPictureSide)) return false;
+        *w = fw;
+        *h = fh;
+        return true;
     }
-    // SVG: the attributes of the root element.
-    size_t open = data->find("<svg");
-    if (open == std::string::npos) return false;
-    size_t close = data->find('>', open);
-    if (close == std::string::npos) return false;
-    const std::string tag = data->substr(open, close - open);
-    auto attr = [&](const char* name) -> std::optional<std::string> {
-        std::regex re(std::string("[\\s]") + name + "\\s*=\\s*[\"']([^\"']*)[\"']");
-        std::smatch m;
-        if (std::regex_search(tag, m, re)) return m[1].str();
-        return std::nullopt;
-    };
-    auto number = [](const std::string& s) -> float {
-        try {
-            size_t used = 0;
-            float v = std::stof(s, &used);
-            std::string unit = s.substr(used);
-            return (unit.empty() || unit == "px") ? v : 0.0f;  // relative units have no natural size
-        } catch (...) {
-            return 0.0f;
-        }
-    };
-    float fw = 0, fh = 0;
-    if (auto sw = attr("width")) fw = number(*sw);
-    if (auto sh = attr("height")) fh = number(*sh);
-    if (fw <= 0 || fh <= 0) {
-        if (auto vb = attr("viewBox")) {
-            std::string cleaned = *vb;
-            for (char& ch : cleaned)
-                if (ch == ',') ch = ' ';
-            std::istringstream in(cleaned);
-            float x, y, vw, vh;
-            if (in >> x >> y >> vw >> vh) {
-                fw = vw;
-                fh = vh;
-            }
-        }
-    }
-    if (fw <= 0 || fh <= 0) return false;
-    *w = fw;
-    *h = fh;
-    return true;
+    return ReadSvgSize(*data, w, h);
 }
 
 const SpriteAsset* AssetStore::Sprite(std::string_view path) {

@@ -50,8 +50,12 @@ public:
     // not a JSON object.
     std::shared_ptr<const nlohmann::json> Prefab(std::string_view path);
 
-    // Reads the natural size of an SVG (width/height, else viewBox) or a PNG (IHDR).
+    // Reads the natural size of an SVG or a PNG (IHDR). False, leaving w and h alone, for a file
+    // that is neither, has no size, or claims a side over 65536 pixels.
     static bool ReadPictureSize(const std::filesystem::path& file, float* w, float* h);
+    // An SVG's natural size from its root tag: width and height in user units ("px" or none),
+    // else the viewBox's size. Other units and percentages count as no size.
+    static bool ReadSvgSize(std::string_view text, float* w, float* h);
 
 private:
     void ReportMissing(std::string_view kind, std::string_view path);

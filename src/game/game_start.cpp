@@ -81,8 +81,20 @@ Task GameStart::Run() {
         board->SetParent(node(), false);
         Step("frame");
         co_await NextFrame();
-        Step("windows");
+        Step("start screen");
         UIManager& ui = UIManager::Instance();
+        ui.ShowWindow<Panel_Start>();
+        SoundManager::Instance().PlayBGM(SoundDefine::bgm_Game);
+        Step("board shown");
+        board->SetActive(true);
+        Step("skin");
+        SkinMgr::Instance().ChangeSkin(PlayerDataMgr::Instance().UserData().skinID);
+        startScreenShown_ = true;
+        // The start screen goes out on this frame; the windows it does not show are made after it
+        // (a window shown before then is made on demand, and its pre-load is skipped).
+        Step("frame");
+        co_await NextFrame();
+        Step("windows");
         ui.PreLoadWindow<Panel_Setting>();
         ui.PreLoadWindow<Panel_Coin>();
         ui.PreLoadWindow<Panel_LevelList>();
@@ -92,13 +104,6 @@ Task GameStart::Run() {
         ui.PreLoadWindow<Panel_Tutorial>();
         ui.PreLoadWindow<Panel_Game>();
         ui.PreLoadWindow<Panel_Skin>();
-        Step("start screen");
-        ui.ShowWindow<Panel_Start>();
-        SoundManager::Instance().PlayBGM(SoundDefine::bgm_Game);
-        Step("board shown");
-        board->SetActive(true);
-        Step("skin");
-        SkinMgr::Instance().ChangeSkin(PlayerDataMgr::Instance().UserData().skinID);
         steps_.push_back(current_);
         current_.clear();
         finished_ = true;

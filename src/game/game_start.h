@@ -1,5 +1,6 @@
 // The start-up: one asynchronous sequence that brings every part of the game up in a fixed order,
-// then shows the start screen. It runs when its node is created (the first scene's "GameStart").
+// shows the start screen, and after its first frame pre-loads the windows it does not show. It runs
+// when its node is created (the first scene's "GameStart").
 #pragma once
 
 #include <string>
@@ -20,6 +21,9 @@ public:
     // The names of the steps that have completed, in order (tests and bug reports read it).
     const std::vector<std::string>& CompletedSteps() const { return steps_; }
     bool Finished() const { return finished_; }
+    // The start screen, the board and the saved skin are up: the frame this turns true in is the
+    // start screen's first complete frame. The remaining windows are pre-loaded a frame later.
+    bool StartScreenShown() const { return startScreenShown_; }
     bool Failed() const { return !failedStep_.empty(); }
     const std::string& FailedStep() const { return failedStep_; }
 
@@ -37,6 +41,7 @@ private:
     std::vector<std::string> steps_;
     std::string current_;
     std::string failedStep_;
+    bool startScreenShown_ = false;
     bool finished_ = false;
 };
 

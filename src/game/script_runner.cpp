@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "framework/ui/ui_manager.h"
 #include "game/game_manager.h"
+#include "game/game_start.h"
 #include "gameplay/board.h"
 #include "gameplay/pointer_driver.h"
 #include "screens/panel_coin/panel_coin.h"
@@ -284,8 +285,15 @@ ScriptRunner::ScriptRunner(GameLoop& loop, Platform& platform, StateDump& dump, 
 void ScriptRunner::Step() { loop_.Frame(); }
 
 bool ScriptRunner::WaitForStartScreen() {
-    for (int i = 0; i < kMaxWaitFrames && !loop_.quitRequested(); ++i) {
-        if (UIManager* ui = UIManager::InstanceNotAutoCreate(); ui && ui->IsWindowShown<Panel_Start>()) {
+    // The start screen goes out before the start-up pre-loads the other windows; a script may
+    // check any window, so it waits for the whole start-up.
+    const GameStart* start = nullptr;
+    Engine::Current().scene.root().Visit([&](Node& n) {
+        if (!start) start = n.GetComponent<GameStart>();
+    });
+    for (int i = 0; i < kMaxWaitFrames && !loop_.quitRequested() && !(start && start->Failed()); ++i) {
+        if (UIManager* ui = UIManager::InstanceNotAutoCreate();
+            ui && ui->IsWindowShown<Panel_Start>() && (!start || start->Finished())) {
             // The start-up's events (the advert units it asks for) are not the script's.
             dump_.ForgetEvents();
             return true;

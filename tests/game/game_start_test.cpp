@@ -10,7 +10,9 @@
 #include "game/game_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/shape.h"
+#include "screens/panel_coin/panel_coin.h"
 #include "screens/panel_game/panel_game.h"
+#include "screens/panel_setting/panel_setting.h"
 #include "screens/panel_start/panel_start.h"
 #include "support/game_harness.h"
 
@@ -33,16 +35,43 @@ TEST(GameStart, RunsEveryStepInOrderAndShowsTheStartScreen) {
                                            "skins",
                                            "board",
                                            "frame",
-                                           "windows",
                                            "start screen",
                                            "board shown",
-                                           "skin"};
+                                           "skin",
+                                           "frame",
+                                           "windows"};
     EXPECT_EQ(game.start()->CompletedSteps(), want);
     EXPECT_TRUE(UIManager::Instance().IsWindowShown<Panel_Start>());
     EXPECT_FALSE(UIManager::Instance().IsWindowShown<Panel_Game>());
     ASSERT_NE(Board::instance(), nullptr);
     EXPECT_TRUE(game.board().node()->ActiveInHierarchy());
     EXPECT_EQ(game.board().node()->parent()->name, "GameStart");
+}
+
+// The start screen's frame goes out before the windows it does not show are made; a window opened
+// in between is made on demand, and the pre-load keeps that one.
+TEST(GameStart, TheOtherWindowsAreMadeAfterTheStartScreensFrame) {
+    test::TempDir data;
+    test::Harness h({.dataDir = data.path()});
+    Node* scene = h.engine().Instantiate("Scenes/Main");
+    ASSERT_NE(scene, nullptr);
+    auto* start = scene->Find("GameStart")->GetComponent<GameStart>();
+    for (int i = 0; i < 600 && !start->StartScreenShown() && !start->Failed(); ++i) h.Step();
+    ASSERT_TRUE(start->StartScreenShown());
+    EXPECT_FALSE(start->Finished());
+    UIManager& ui = UIManager::Instance();
+    EXPECT_TRUE(ui.IsWindowShown<Panel_Start>());
+    ASSERT_NE(Board::instance(), nullptr);
+    EXPECT_TRUE(Board::instance()->node()->ActiveInHierarchy());
+    EXPECT_EQ(ui.GetWindow<Panel_Setting>(), nullptr);
+    Panel_Coin* coin = ui.ShowWindow<Panel_Coin>();
+    ASSERT_NE(coin, nullptr);
+    h.Step();
+    ASSERT_TRUE(start->Finished());
+    EXPECT_EQ(ui.GetWindow<Panel_Coin>(), coin);
+    EXPECT_TRUE(ui.IsWindowShown<Panel_Coin>());
+    ASSERT_NE(ui.GetWindow<Panel_Setting>(), nullptr);
+    EXPECT_FALSE(ui.IsWindowShown<Panel_Setting>());
 }
 
 // The start-up keeps only errors while its game runs; whoever ran before and after it (the next

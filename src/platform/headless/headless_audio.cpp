@@ -1,6 +1,7 @@
 // The headless sound recorder and its Ogg length reader.
 #include "platform/headless/headless_audio.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -17,8 +18,11 @@ uint64_t LittleEndian(const std::string& s, size_t at, int bytes) {
 }  // namespace
 
 double HeadlessAudio::OggLength(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string data(in ? static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)) : 0, '\0');
+    in.seekg(0);
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));  // in one read, not a byte at a time
+    data.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     // The identification header carries the sample rate; the last page's granule position is the
     // number of samples in the stream.
     const size_t id = data.find("\x01vorbis");
