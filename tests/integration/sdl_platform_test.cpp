@@ -216,9 +216,22 @@ TEST(SdlSound, ClipsPlayOnMixerVoices) {
     audio.Play(a, clip, 0.5f, true);
     EXPECT_TRUE(audio.IsPlaying(a));
     EXPECT_FALSE(audio.IsPlaying(b));
+    // The music streams; an effect plays beside it and outlives its stop.
+    const int effect = audio.LoadClip(kSounds / "SetBlock.ogg");
+    ASSERT_GT(effect, 0);
+    audio.Play(b, effect, 1, true);
+    EXPECT_TRUE(Mix_PlayingMusic()) << "not decoded whole";
+    EXPECT_TRUE(audio.IsPlaying(a));
+    EXPECT_TRUE(audio.IsPlaying(b));
     audio.Stop(a);
     EXPECT_FALSE(audio.IsPlaying(a));
+    EXPECT_TRUE(audio.IsPlaying(b));
+    audio.Play(a, clip, 0.5f, false);
+    audio.Play(a, effect, 0.5f, false);
+    EXPECT_TRUE(audio.IsPlaying(a)) << "an effect on the music's voice";
+    EXPECT_FALSE(Mix_PlayingMusic()) << "the music it replaced";
     audio.CloseVoice(a);
+    EXPECT_FALSE(audio.IsPlaying(a));
     EXPECT_EQ(audio.OpenVoice(), a);
 
     qd::testing::TempAssets dir;
@@ -261,6 +274,16 @@ TEST(SdlSound, TheSoundManagerPlaysThroughTheMixer) {
     loop.Frame();
     ASSERT_EQ(sm.m_SoundSource->m_AudioSourceUsingList.size(), 1u);
     EXPECT_TRUE(sm.m_SoundSource->m_AudioSourceUsingList[0]->isPlaying());
+
+    // The music switch stops and restarts the streamed music.
+    ASSERT_TRUE(sm.PlayBGM("background_map"));
+    loop.Frame();
+    EXPECT_TRUE(Mix_PlayingMusic());
+    sm.DisableBGM();
+    EXPECT_FALSE(Mix_PlayingMusic());
+    sm.EnableBGM();
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_TRUE(sm.m_SoundSource->m_AudioSourceUsingList[0]->isPlaying()) << "the effect plays on";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/log.h"
 
@@ -23,20 +24,33 @@ bool SdlAudio::Open() {
 SdlAudio::~SdlAudio() {
     if (!opened_) return;
     Mix_HaltChannel(-1);
-    for (Mix_Chunk* c : chunks_) Mix_FreeChunk(c);
+    Mix_HaltMusic();
+    for (Clip& c : clips_) {
+        if (c.chunk) Mix_FreeChunk(c.chunk);
+        if (c.music) Mix_FreeMusic(c.music);
+    }
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 int SdlAudio::LoadClip(const std::filesystem::path& file) {
-    Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
-    if (!chunk) {
+    // Decoding the 25 s of music whole took 4.5 MB and a sixth of the windowed start; a clip
+    // this long streams instead. The sound effects stay decoded, ready at once.
+    constexpr std::uintmax_t kStreamFrom = 64 * 1024;
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(file, ec);
+    Clip clip;
+    if (!ec && bytes >= kStreamFrom)
+        clip.music = Mix_LoadMUS(file.string().c_str());
+    else
+        clip.chunk = Mix_LoadWAV(file.string().c_str());
+    if (!clip.chunk && !clip.music) {
         log::Error("cannot read sound file {} ({})", file.string(), Mix_GetError());
         return 0;
     }
-    chunks_.push_back(chunk);
-    return static_cast<int>(chunks_.size());
+    clips_.push_back(clip);
+    return static_cast<int>(clips_.size());
 }
 
 int SdlAudio::OpenVoice() {
@@ -52,21 +66,41 @@ int SdlAudio::OpenVoice() {
 
 void SdlAudio::CloseVoice(int voice) {
     if (!Valid(voice)) return;
-    Mix_HaltChannel(voice - 1);
+    Stop(voice);
     open_[voice - 1] = false;
 }
 
 void SdlAudio::Play(int voice, int clip, float volume, bool loop) {
-    if (!Valid(voice) || clip < 1 || clip > static_cast<int>(chunks_.size())) return;
-    Mix_Volume(voice - 1, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
-    if (Mix_PlayChannel(voice - 1, chunks_[clip - 1], loop ? -1 : 0) < 0)
+    if (!Valid(voice) || clip < 1 || clip > static_cast<int>(clips_.size())) return;
+    Stop(voice);
+    const int level = static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
+    const Clip& c = clips_[clip - 1];
+    if (c.music) {
+        Mix_VolumeMusic(level);
+        if (Mix_PlayMusic(c.music, loop ? -1 : 0) < 0) {
+            log::Error("cannot play a sound ({})", Mix_GetError());
+            return;
+        }
+        musicVoice_ = voice;
+        return;
+    }
+    Mix_Volume(voice - 1, level);
+    if (Mix_PlayChannel(voice - 1, c.chunk, loop ? -1 : 0) < 0)
         log::Error("cannot play a sound ({})", Mix_GetError());
 }
 
 void SdlAudio::Stop(int voice) {
-    if (Valid(voice)) Mix_HaltChannel(voice - 1);
+    if (!Valid(voice)) return;
+    if (voice == musicVoice_) {
+        Mix_HaltMusic();
+        musicVoice_ = 0;
+    }
+    Mix_HaltChannel(voice - 1);
 }
 
-bool SdlAudio::IsPlaying(int voice) const { return Valid(voice) && Mix_Playing(voice - 1) != 0; }
+bool SdlAudio::IsPlaying(int voice) const {
+    if (!Valid(voice)) return false;
+    return voice == musicVoice_ ? Mix_PlayingMusic() != 0 : Mix_Playing(voice - 1) != 0;
+}
 
 }  // namespace qd

@@ -1,4 +1,5 @@
-// Sound output through SDL_mixer: clips are decoded chunks, voices are mixer channels.
+// Sound output through SDL_mixer: short clips are decoded chunks played on mixer channels; a long
+// clip (the music) streams from its file through the mixer's one music stream.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -30,9 +31,14 @@ private:
     bool Valid(int voice) const {
         return voice >= 1 && voice <= static_cast<int>(open_.size()) && open_[voice - 1];
     }
+    struct Clip {
+        Mix_Chunk* chunk = nullptr;
+        Mix_Music* music = nullptr;
+    };
     bool opened_ = false;
-    std::vector<Mix_Chunk*> chunks_;
+    std::vector<Clip> clips_;
     std::vector<bool> open_;  // per mixer channel: handed out as a voice
+    int musicVoice_ = 0;      // the voice the stream plays on; a second stream takes it over
 };
 
 }  // namespace qd
