@@ -43,7 +43,7 @@ TEST(SettingsWindow, PlateAndButtonsFollowWhereItWasOpened) {
         float height;
         bool inGame;
     };
-    for (const Case& c : {Case{"home", 566, false}, Case{"game", 905, true}, Case{"home", 566, false}}) {
+    for (const Case& c : {Case{"home", 600, false}, Case{"game", 905, true}, Case{"home", 600, false}}) {
         SettingWindowTip::ShowTip(c.uitype);
         auto* w = UIManager::Instance().GetWindow<Panel_Setting>();
         ASSERT_NE(w, nullptr);

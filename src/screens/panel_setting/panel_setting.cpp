@@ -85,7 +85,7 @@ void Panel_Setting::ShowGameSetting(bool inGame) {
             plate->sprite.Set(inGame ? "Sprites/UI/PlateWindow" : "Sprites/UI/PlateSmall");
     }
     // The square buttons carry their captions below them, so their row stands higher.
-    if (RectTransform* row = listBtn ? listBtn->rect() : nullptr) row->anchoredPosition.y = inGame ? 220 : 42;
+    if (RectTransform* row = listBtn ? listBtn->rect() : nullptr) row->anchoredPosition.y = inGame ? 220 : 80;
 }
 
 void Panel_Setting::OnClickBgMask() { Hide(); }

@@ -24,7 +24,7 @@ public:
     static constexpr const char* kResPath = "UIPrefabs/Panel_Setting/Panel_Setting";
     // The plate's height in a level and at home.
     static constexpr float kGameHeight = 905;
-    static constexpr float kHomeHeight = 566;
+    static constexpr float kHomeHeight = 600;
 
     void OnInit() override;
     void OnBeforeShow(const UIWindowContextData* data) override;
