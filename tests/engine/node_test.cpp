@@ -169,9 +169,9 @@ TEST(NodeUpdates, FollowTheHierarchyAsItChanges) {
     d->GetComponent<Ticker>()->SetEnabled(true);
     EXPECT_EQ(frame(), (Log{"A.Update", "C.Update", "D.Update", "B.Update", "A.Update", "B.Late"}));
 
-    // Destroyed at the end of this frame: B's components run no more.
+    // Marked for destruction, B's components run no more, then or after it is gone.
     b->Destroy();
-    EXPECT_EQ(frame(), (Log{"A.Update", "C.Update", "D.Update", "B.Update", "A.Update", "B.Late"}));
+    EXPECT_EQ(frame(), (Log{"A.Update", "C.Update", "D.Update", "A.Update"}));
     EXPECT_EQ(frame(), (Log{"A.Update", "C.Update", "D.Update", "A.Update"}));
 }
 
