@@ -18,6 +18,23 @@ uint64_t hierarchyChanges = 1;
 
 // ---- Component
 
+Component::~Component() {
+    if (dueSlot_ != kNotDue && node_ && node_->scene_) node_->scene_->LeaveUpdates(this);
+}
+
+// Before the callback: one that disables the component again unregisters it after this.
+void Component::Enabled() {
+    onEnabledCalled_ = true;
+    if (node_->scene_) node_->scene_->JoinUpdates(this);
+    OnEnable();
+}
+
+void Component::Disabled() {
+    onEnabledCalled_ = false;
+    if (node_->scene_) node_->scene_->LeaveUpdates(this);
+    OnDisable();
+}
+
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
@@ -27,13 +44,9 @@ void Component::SetEnabled(bool on) {
             awoken_ = true;
             Awake();
         }
-        if (enabled_ && !onEnabledCalled_) {
-            onEnabledCalled_ = true;
-            OnEnable();
-        }
+        if (enabled_ && !onEnabledCalled_) Enabled();
     } else if (onEnabledCalled_) {
-        onEnabledCalled_ = false;
-        OnDisable();
+        Disabled();
     }
 }
 
@@ -125,6 +138,7 @@ void Node::SetSiblingIndex(int index) {
     auto moving = std::move(s[from]);
     s.erase(s.begin() + from);
     s.insert(s.begin() + index, std::move(moving));
+    if (scene_) scene_->ReorderUpdates();
 }
 
 Node* Node::Find(std::string_view path) const {
@@ -189,13 +203,9 @@ void Node::NotifyEnable(bool on) {
                 c->awoken_ = true;
                 c->Awake();
             }
-            if (c->enabled_ && !c->onEnabledCalled_ && ActiveInHierarchy()) {
-                c->onEnabledCalled_ = true;
-                c->OnEnable();
-            }
+            if (c->enabled_ && !c->onEnabledCalled_ && ActiveInHierarchy()) c->Enabled();
         } else if (c->onEnabledCalled_) {
-            c->onEnabledCalled_ = false;
-            c->OnDisable();
+            c->Disabled();
         }
     }
     for (size_t i = 0; i < children_.size(); ++i)
@@ -260,10 +270,7 @@ Component* Node::AddComponent(std::unique_ptr<Component> c) {
     if (scene_ && ActiveInHierarchy()) {
         raw->awoken_ = true;
         raw->Awake();
-        if (raw->enabled_ && ActiveInHierarchy() && !raw->onEnabledCalled_) {
-            raw->onEnabledCalled_ = true;
-            raw->OnEnable();
-        }
+        if (raw->enabled_ && ActiveInHierarchy() && !raw->onEnabledCalled_) raw->Enabled();
     }
     return raw;
 }

@@ -26,7 +26,7 @@ class RectTransform;
 
 class Component {
 public:
-    virtual ~Component() = default;
+    virtual ~Component();
 
     Node* node() const { return node_; }
     bool enabled() const { return enabled_; }
@@ -44,8 +44,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // These two do nothing and note it: a component whose class leaves both alone is not called
+    // again once started, so only the few that animate cost anything per frame. An override calls
+    // them only to say it has nothing more to do per frame.
+    virtual void Update() { idleUpdate_ = true; }
+    virtual void LateUpdate() { idleLateUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     // Lower runs first within each update phase; equal orders run in hierarchy order.
@@ -59,11 +62,20 @@ protected:
 private:
     friend class Node;
     friend class Scene;
+    // Started, and neither Update nor LateUpdate does anything: the update phases skip it.
+    bool Idle() const { return started_ && idleUpdate_ && idleLateUpdate_; }
+    // OnEnable and OnDisable have run: it enters or leaves its scene's update list.
+    void Enabled();
+    void Disabled();
+
+    static constexpr uint32_t kNotDue = UINT32_MAX;
     Node* node_ = nullptr;
+    uint32_t dueSlot_ = kNotDue;  // its place in the scene's update list
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool onEnabledCalled_ = false;
+    bool idleUpdate_ = false, idleLateUpdate_ = false;
 };
 
 // Gives a component its Clone() by copy construction.

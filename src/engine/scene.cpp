@@ -74,54 +74,112 @@ void Scene::Clear() {
 
 // ---- update phases
 
+void Scene::JoinUpdates(Component* c) {
+    if (c->dueSlot_ != Component::kNotDue || c->Idle()) return;
+    c->dueSlot_ = static_cast<uint32_t>(updates_.size());
+    updates_.push_back(c);
+}
+
+void Scene::LeaveUpdates(Component* c) {
+    if (c->dueSlot_ == Component::kNotDue) return;
+    updates_[c->dueSlot_] = nullptr;
+    c->dueSlot_ = Component::kNotDue;
+}
+
+namespace {
+
+int Depth(const Node* n) {
+    int d = 0;
+    for (; n->parent(); n = n->parent()) ++d;
+    return d;
+}
+
+// Whether a walk of the tree meets a's node before b's (a node before its children): the two are
+// lifted to their nearest common ancestor, whose children then tell.
+bool MeetsFirst(const Node* a, const Node* b) {
+    int da = Depth(a), db = Depth(b);
+    for (; da > db; --da) {
+        a = a->parent();
+        if (a == b) return false;  // b is above a
+    }
+    for (; db > da; --db) {
+        b = b->parent();
+        if (b == a) return true;
+    }
+    while (a->parent() != b->parent()) {
+        a = a->parent();
+        b = b->parent();
+    }
+    if (!a->parent()) return false;  // two trees: no order
+    for (auto& child : a->parent()->children()) {
+        if (child.get() == a) return true;
+        if (child.get() == b) return false;
+    }
+    return false;
+}
+
+// Update order: execution order, then the tree, then the order on the node.
+bool RunsBefore(const Component* a, const Component* b) {
+    const int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
+    if (oa != ob) return oa < ob;
+    if (a->node() != b->node()) return MeetsFirst(a->node(), b->node());
+    for (auto& c : a->node()->components()) {
+        if (c.get() == a) return true;
+        if (c.get() == b) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Scene::CollectDue() {
-    // Almost every component runs at order 0: those stay in hierarchy order as they are met, and
-    // only the few with an order of their own are sorted and merged in, by (order, hierarchy
-    // index). A sort of the whole list each frame cost more than the updates it ordered.
-    due_.clear();
-    dueOrdered_.clear();
-    // A plain walk: this runs twice a frame over the whole scene, and a std::function call per
-    // node was a good part of its cost.
-    uint32_t index = 0;
-    const auto collect = [&](const auto& self, const Node& n) -> void {
-        if (!n.activeSelf()) return;
-        for (auto& c : n.components())
-            if (c->enabled()) {
-                const int order = c->ExecutionOrder();
-                (order == 0 ? due_ : dueOrdered_).push_back({c.get(), order, index++});
-            }
-        const auto& children = n.children();
-        for (size_t i = 0; i < children.size(); ++i) self(self, *children[i]);
-    };
-    collect(collect, *root_);
-    if (dueOrdered_.empty()) return;
-    const auto before = [](const Due& a, const Due& b) {
-        return a.order != b.order ? a.order < b.order : a.index < b.index;
-    };
-    std::sort(dueOrdered_.begin(), dueOrdered_.end(), before);
-    dueMerged_.clear();
-    std::merge(dueOrdered_.begin(), dueOrdered_.end(), due_.begin(), due_.end(),
-               std::back_inserter(dueMerged_), before);
-    due_.swap(dueMerged_);
+    // Compacted in place, dropping the gaps and the components found idle since the last phase.
+    size_t kept = 0, inPlace = 0;
+    for (size_t i = 0; i < updates_.size(); ++i) {
+        Component* c = updates_[i];
+        if (!c) continue;
+        if (c->Idle()) {
+            c->dueSlot_ = Component::kNotDue;
+            continue;
+        }
+        if (i < updatesInPlace_) ++inPlace;
+        updates_[kept++] = c;
+    }
+    updates_.resize(kept);
+    if (updatesReordered_) {
+        std::sort(updates_.begin(), updates_.end(), RunsBefore);
+        updatesReordered_ = false;
+    } else if (inPlace < kept) {
+        // Each newcomer goes into place by a binary search; the few that join a frame cost a few
+        // comparisons each where a sort of the whole list cost a walk up the tree per comparison.
+        for (size_t i = inPlace; i < kept; ++i) {
+            const auto end = updates_.begin() + static_cast<ptrdiff_t>(i);
+            const auto at = std::upper_bound(updates_.begin(), end, updates_[i], RunsBefore);
+            std::rotate(at, end, end + 1);
+        }
+    }
+    updatesInPlace_ = kept;
+    for (size_t i = 0; i < kept; ++i) updates_[i]->dueSlot_ = static_cast<uint32_t>(i);
+    due_.assign(updates_.begin(), updates_.end());
 }
 
 void Scene::RunUpdate() {
     CollectDue();
-    for (auto& d : due_) {
-        if (!d.c->IsActiveAndEnabled() || d.c->node()->IsDestroyed() || !d.c->awoken_) continue;
-        if (!d.c->started_) {
-            d.c->started_ = true;
-            d.c->Start();
-            if (!d.c->IsActiveAndEnabled()) continue;
+    for (Component* c : due_) {
+        if (!c->IsActiveAndEnabled() || c->node()->IsDestroyed() || !c->awoken_) continue;
+        if (!c->started_) {
+            c->started_ = true;
+            c->Start();
+            if (!c->IsActiveAndEnabled()) continue;
         }
-        d.c->Update();
+        c->Update();
     }
 }
 
 void Scene::RunLateUpdate() {
     CollectDue();
-    for (auto& d : due_)
-        if (d.c->started_ && d.c->IsActiveAndEnabled() && !d.c->node()->IsDestroyed()) d.c->LateUpdate();
+    for (Component* c : due_)
+        if (c->started_ && c->IsActiveAndEnabled() && !c->node()->IsDestroyed()) c->LateUpdate();
 }
 
 // ---- 2D ray cast
@@ -134,15 +192,19 @@ std::vector<BoxCollider2D*> Scene::RaycastAll2D(Vec2 p) const {
     };
     std::vector<Hit> hits;
     size_t index = 0;
-    root_->Visit(
-        [&](Node& n) {
-            ++index;
+    // A node's first collider tells whether it has any (the answer is kept on the node), so only
+    // the few nodes with colliders look through their components.
+    const auto visit = [&](const auto& self, const Node& n) -> void {
+        if (!n.activeSelf()) return;
+        ++index;
+        if (n.GetComponent<BoxCollider2D>())
             for (auto& c : n.components())
                 if (auto* box = dynamic_cast<BoxCollider2D*>(c.get());
                     box && box->enabled() && box->ContainsWorld(p))
                     hits.push_back({box, n.position().z, index});
-        },
-        false);
+        for (auto& ch : n.children()) self(self, *ch);
+    };
+    visit(visit, *root_);
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         if (a.z != b.z) return a.z < b.z;
         return a.index > b.index;

@@ -120,17 +120,22 @@ private:
                          const std::function<void(const Node&, const Clip&)>& fn) const;
 
     friend class Camera;
-    struct Due {
-        Component* c;
-        int order;
-        uint32_t index;
-    };
-    // The enabled components of the active hierarchy in update order, into due_ (kept between
-    // frames so a frame allocates nothing once the scene has settled).
+    friend class Component;
+    // The update list: every enabled component of the active hierarchy that may still do
+    // something in Update or LateUpdate (so not one known to be idle), kept as components join
+    // and leave: by execution order, then in the order a walk of the tree meets them. Newcomers
+    // wait at the end until the next phase puts them in place; removed entries are null until then.
+    void JoinUpdates(Component* c);
+    void LeaveUpdates(Component* c);
+    void ReorderUpdates() { updatesReordered_ = true; }
+    // The list as of the start of a phase, in order, into due_ (kept between frames so a frame
+    // allocates nothing once the scene has settled).
     void CollectDue();
-    std::vector<Due> due_;
-    std::vector<Due> dueOrdered_, dueMerged_;  // the few with an execution order, and the merge
-    std::vector<Camera*> cameras_;             // enabled cameras, in the order they were enabled
+    std::vector<Component*> updates_;
+    size_t updatesInPlace_ = 0;      // the leading entries that are in order
+    bool updatesReordered_ = false;  // a sibling index changed: the whole list is out of order
+    std::vector<Component*> due_;
+    std::vector<Camera*> cameras_;  // enabled cameras, in the order they were enabled
     std::unique_ptr<Node> root_;
     std::vector<NodeRef> pendingDestroy_;
     // pointer dispatch state

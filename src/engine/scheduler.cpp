@@ -1,6 +1,7 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/log.h"
 
@@ -125,31 +126,71 @@ TimerId Scheduler::Every(double interval, std::function<void()> fn, TimeDomain d
 void Scheduler::Cancel(TimerId id) { timers_.erase(id); }
 bool Scheduler::IsPending(TimerId id) const { return timers_.count(id) != 0; }
 
+namespace {
+// The step's working lists, kept from frame to frame so that a step allocates nothing once their
+// sizes have settled. A step run from inside a step (a task that steps the loop) gets its own.
+template <class Waiter>
+struct StepLists {
+    std::vector<Waiter> frames, times, untils, later;
+    std::vector<std::pair<double, size_t>> order;
+    std::vector<std::pair<double, TimerId>> dueTimers;
+    // What the step took is let go of as it ends, as when these were its locals.
+    void Clear() {
+        frames.clear();
+        times.clear();
+        untils.clear();
+        later.clear();
+    }
+};
+int stepDepth = 0;
+}  // namespace
+
 void Scheduler::Update() {
+    static std::vector<std::unique_ptr<StepLists<Waiter>>> stepLists;
+    if (static_cast<size_t>(stepDepth) == stepLists.size())
+        stepLists.push_back(std::make_unique<StepLists<Waiter>>());
+    StepLists<Waiter>& lists = *stepLists[static_cast<size_t>(stepDepth)];
+    ++stepDepth;
+    struct Leave {
+        StepLists<Waiter>& lists;
+        ~Leave() {
+            lists.Clear();
+            --stepDepth;
+        }
+    } leave{lists};
     // Everything is taken whole first: waits and timers registered while this step runs belong
     // to a later frame.
-    std::vector<Waiter> frames, times, untils;
+    std::vector<Waiter>& frames = lists.frames;
+    std::vector<Waiter>& times = lists.times;
+    std::vector<Waiter>& untils = lists.untils;
     frames.swap(frameWaiters_);
     times.swap(timeWaiters_);
     untils.swap(untilWaiters_);
-    std::vector<TimerId> dueTimers;
+    // Due timers by due time, equal times in the order they were made (their ids).
+    auto& dueTimers = lists.dueTimers;
+    dueTimers.clear();
     for (auto& [id, t] : timers_)
-        if (Due(t.due, t.domain)) dueTimers.push_back(id);
-    std::stable_sort(dueTimers.begin(), dueTimers.end(),
-                     [&](TimerId a, TimerId b) { return timers_.at(a).due < timers_.at(b).due; });
+        if (Due(t.due, t.domain)) dueTimers.emplace_back(t.due, id);
+    std::sort(dueTimers.begin(), dueTimers.end());
 
     for (auto& w : frames) Resume(w);
 
-    std::vector<Waiter> later;
-    std::stable_sort(times.begin(), times.end(),
-                     [](const Waiter& a, const Waiter& b) { return a.due < b.due; });
-    for (auto& w : times) {
+    // Time waits by due time, equal times in the order they were registered.
+    auto& order = lists.order;
+    order.clear();
+    for (size_t i = 0; i < times.size(); ++i) order.emplace_back(times[i].due, i);
+    std::sort(order.begin(), order.end());
+    std::vector<Waiter>& later = lists.later;
+    later.clear();
+    for (auto& [due, i] : order) {
+        Waiter& w = times[i];
         if (Due(w.due, w.domain))
             Resume(w);
         else
             later.push_back(std::move(w));
     }
-    timeWaiters_.insert(timeWaiters_.begin(), later.begin(), later.end());
+    timeWaiters_.insert(timeWaiters_.begin(), std::make_move_iterator(later.begin()),
+                        std::make_move_iterator(later.end()));
 
     later.clear();
     for (auto& w : untils) {
@@ -159,9 +200,10 @@ void Scheduler::Update() {
         else
             later.push_back(std::move(w));
     }
-    untilWaiters_.insert(untilWaiters_.begin(), later.begin(), later.end());
+    untilWaiters_.insert(untilWaiters_.begin(), std::make_move_iterator(later.begin()),
+                         std::make_move_iterator(later.end()));
 
-    for (TimerId id : dueTimers) {
+    for (auto& [due, id] : dueTimers) {
         auto it = timers_.find(id);
         if (it == timers_.end()) continue;  // cancelled by an earlier timer
         auto fn = it->second.fn;

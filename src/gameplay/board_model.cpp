@@ -160,8 +160,18 @@ bool Piece::operator==(const Piece& o) const {
 
 // ---- KillSet, Outcome
 
-int KillSet::Lines() const { return std::popcount(rows) + std::popcount(cols); }
-int KillSet::Squares() const { return std::popcount(squares); }
+namespace {
+// Set bits of a line set, counted in place for the reason PopCount is.
+int CountLines(uint32_t x) {
+    x -= (x >> 1) & 0x5555u;
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0f0fu;
+    return static_cast<int>((x + (x >> 8)) & 0x1fu);
+}
+}  // namespace
+
+int KillSet::Lines() const { return CountLines(rows) + CountLines(cols); }
+int KillSet::Squares() const { return CountLines(squares); }
 
 void Outcome::Add(const Outcome& o) {
     coins += o.coins;
@@ -303,42 +313,53 @@ bool BoardModel::AnyPlaceable(std::span<const Piece> pieces) const {
 
 // ---- kill set
 
-KillSet BoardModel::KillsOf(CellMask filled, CellMask blocks, CellMask magnets) const {
-    const LayoutMasks& m = MasksFor(rows_, cols_);
+namespace {
+
+// The kill set on a rows x cols board; with Rows and Cols given, the folds below shift by
+// constants, several times cheaper on 128-bit masks than shifts by a variable.
+template <int Rows, int Cols>
+KillSet KillsOn(int rowsAtRun, int colsAtRun, bool squares, CellMask filled, CellMask blocks,
+                CellMask magnets) {
+    const int rows = Rows ? Rows : rowsAtRun, cols = Cols ? Cols : colsAtRun;
+    const LayoutMasks& m = MasksFor(rows, cols);
     KillSet k;
     CellMask lines = 0;
-    // Magnet lines stop at index 8 whatever the board's size.
-    const int magnetRows = std::min<int>(rows_, 9), magnetCols = std::min<int>(cols_, 9);
-    // More than one magnet in a line.
-    auto linked = [&](CellMask line) {
-        const CellMask in = magnets & line;
-        return (in & (in - 1)) != 0;
-    };
-    for (int r = 0; r < rows_; ++r) {
-        const CellMask row = m.row[static_cast<size_t>(r)];
-        bool clears = (filled & row) == row;
-        if (magnets && r < magnetRows && linked(row)) {
-            clears = true;
-            k.magnetActive = true;
-        }
-        if (clears) {
-            k.rows = static_cast<uint16_t>(k.rows | 1u << r);
-            lines |= row;
-        }
+    // Every line at once: folding the board onto its first column (its first row) leaves a bit on
+    // each row's (column's) first cell that is set when the whole line is filled.
+    CellMask fullRows = filled, fullCols = filled;
+    for (int i = 1; i < cols; ++i) fullRows &= filled >> i;
+    for (int i = 1; i < rows; ++i) fullCols &= filled >> (i * cols);
+    fullRows &= m.col[0];
+    fullCols &= m.row[0];
+    ForEachBit(fullRows, [&](int i) {
+        const int r = i / cols;
+        k.rows = static_cast<uint16_t>(k.rows | 1u << r);
+        lines |= m.row[static_cast<size_t>(r)];
+    });
+    ForEachBit(fullCols, [&](int c) {
+        k.cols = static_cast<uint16_t>(k.cols | 1u << c);
+        lines |= m.col[static_cast<size_t>(c)];
+    });
+    if (magnets) {
+        // More than one magnet in a line; magnet lines stop at index 8 whatever the board's size.
+        auto linked = [&](CellMask line) {
+            const CellMask in = magnets & line;
+            return (in & (in - 1)) != 0;
+        };
+        for (int r = 0; r < std::min<int>(rows, 9); ++r)
+            if (linked(m.row[static_cast<size_t>(r)])) {
+                k.magnetActive = true;
+                k.rows = static_cast<uint16_t>(k.rows | 1u << r);
+                lines |= m.row[static_cast<size_t>(r)];
+            }
+        for (int c = 0; c < std::min<int>(cols, 9); ++c)
+            if (linked(m.col[static_cast<size_t>(c)])) {
+                k.magnetActive = true;
+                k.cols = static_cast<uint16_t>(k.cols | 1u << c);
+                lines |= m.col[static_cast<size_t>(c)];
+            }
     }
-    for (int c = 0; c < cols_; ++c) {
-        const CellMask col = m.col[static_cast<size_t>(c)];
-        bool clears = (filled & col) == col;
-        if (magnets && c < magnetCols && linked(col)) {
-            clears = true;
-            k.magnetActive = true;
-        }
-        if (clears) {
-            k.cols = static_cast<uint16_t>(k.cols | 1u << c);
-            lines |= col;
-        }
-    }
-    if (squares_)
+    if (squares)
         for (int s = 0; s < 9; ++s) {
             const CellMask sq = m.square[static_cast<size_t>(s)];
             if (sq && (filled & sq) == sq) {
@@ -348,6 +369,17 @@ KillSet BoardModel::KillsOf(CellMask filled, CellMask blocks, CellMask magnets) 
         }
     k.cells = lines & blocks;
     return k;
+}
+
+}  // namespace
+
+KillSet BoardModel::KillsOf(CellMask filled, CellMask blocks, CellMask magnets) const {
+    // The three shipped layouts, square all of them.
+    const int side = rows_ == cols_ ? rows_ : 0;
+    if (side == 8) return KillsOn<8, 8>(8, 8, squares_, filled, blocks, magnets);
+    if (side == 9) return KillsOn<9, 9>(9, 9, squares_, filled, blocks, magnets);
+    if (side == 10) return KillsOn<10, 10>(10, 10, squares_, filled, blocks, magnets);
+    return KillsOn<0, 0>(rows_, cols_, squares_, filled, blocks, magnets);
 }
 
 KillSet BoardModel::Kills() const { return KillsOf(filled_, blocks_, magnets_); }

@@ -133,9 +133,14 @@ uint64_t KeyOf(const Node& n) {
 
 }  // namespace
 
-double BotPlanner::Openness(const BoardModel& b, const LevelGoal& goal) {
+namespace {
+
+// Openness with the row length known: shifts by a constant cost a third of those by a variable on
+// the 128-bit masks, and the search asks this for every board it makes. Cols 0: the board's own.
+template <int Cols>
+double OpennessOf(const BoardModel& b, const LevelGoal& goal) {
     const LayoutBits& l = CachedBits(b);
-    const int cols = b.Cols();
+    const int cols = Cols ? Cols : b.Cols();
     const CellMask filled = b.FilledMask();
     const CellMask empty = l.all & ~filled;
     // Empty cells with no empty neighbour: only a single cell can ever go there.
@@ -174,6 +179,17 @@ double BotPlanner::Openness(const BoardModel& b, const LevelGoal& goal) {
         s += 60.0 * (rowFill * rowFill + colFill * colFill) / (cols * cols);
     });
     return s;
+}
+
+}  // namespace
+
+double BotPlanner::Openness(const BoardModel& b, const LevelGoal& goal) {
+    switch (b.Cols()) {
+        case 8: return OpennessOf<8>(b, goal);
+        case 9: return OpennessOf<9>(b, goal);
+        case 10: return OpennessOf<10>(b, goal);
+        default: return OpennessOf<0>(b, goal);
+    }
 }
 
 TrayPlan BotPlanner::Plan(const BoardModel& board, std::span<const TrayPiece> tray,

@@ -100,6 +100,81 @@ TEST(NodeLifecycle, AwakeWaitsForActivationAndDestroyIsDeferred) {
     EXPECT_EQ(log, (std::vector<std::string>{"N:OnDisable", "N:OnDestroy"}));
 }
 
+// Logs its updates as "<node>.<label>"; `late` only, or Start only, like most real components.
+struct Ticker : ComponentOf<Ticker> {
+    enum class Does { Update, LateOnly, StartOnly };
+    const char* TypeName() const override { return "Ticker"; }
+    std::vector<std::string>* log = nullptr;
+    Does does = Does::Update;
+    int order = 0;
+    int ExecutionOrder() const override { return order; }
+    void Start() override { log->push_back(node()->name + ".Start"); }
+    void Update() override {
+        if (does != Does::Update) return Component::Update();
+        log->push_back(node()->name + ".Update");
+    }
+    void LateUpdate() override {
+        if (does != Does::LateOnly) return Component::LateUpdate();
+        log->push_back(node()->name + ".Late");
+    }
+};
+
+// The update phases run in execution order, then in the order a walk of the tree meets the
+// components, as the tree changes between frames; components that do nothing per frame get their
+// Start and are then left alone, and come back to nothing when enabled again.
+TEST(NodeUpdates, FollowTheHierarchyAsItChanges) {
+    test::Harness h;
+    std::vector<std::string> log;
+    auto add = [&](Node* n, Ticker::Does does = Ticker::Does::Update, int order = 0) {
+        auto* t = n->AddComponent<Ticker>();
+        t->log = &log;
+        t->does = does;
+        t->order = order;
+        return t;
+    };
+    auto frame = [&] {
+        log.clear();
+        h.Step();
+        return log;
+    };
+    using Log = std::vector<std::string>;
+    Node* a = h.scene().CreateNode("A");
+    Node* b = a->AddChild("B");
+    Node* c = h.scene().CreateNode("C");
+    add(c);
+    add(b);
+    add(a);
+    add(a, Ticker::Does::StartOnly);
+    EXPECT_EQ(frame(), (Log{"A.Start", "A.Update", "A.Start", "B.Start", "B.Update", "C.Start", "C.Update"}));
+    EXPECT_EQ(frame(), (Log{"A.Update", "B.Update", "C.Update"})) << "Start runs once";
+
+    c->SetSiblingIndex(0);
+    EXPECT_EQ(frame(), (Log{"C.Update", "A.Update", "B.Update"}));
+    b->SetParent(c);
+    EXPECT_EQ(frame(), (Log{"C.Update", "B.Update", "A.Update"}));
+
+    // Joining later does not mean running last: a new component takes its place in the tree,
+    // and an execution order goes before the hierarchy, negative ones first.
+    Node* d = c->AddChild(std::make_unique<Node>("D"), 0);
+    add(d);
+    add(a, Ticker::Does::Update, -5);
+    add(b, Ticker::Does::LateOnly, 3);
+    EXPECT_EQ(frame(), (Log{"A.Start", "A.Update", "C.Update", "D.Start", "D.Update", "B.Update", "A.Update",
+                            "B.Start", "B.Late"}));
+
+    a->SetActive(false);
+    d->GetComponent<Ticker>()->SetEnabled(false);
+    EXPECT_EQ(frame(), (Log{"C.Update", "B.Update", "B.Late"}));
+    a->SetActive(true);
+    d->GetComponent<Ticker>()->SetEnabled(true);
+    EXPECT_EQ(frame(), (Log{"A.Update", "C.Update", "D.Update", "B.Update", "A.Update", "B.Late"}));
+
+    // Marked for destruction, B's components run no more, then or after it is gone.
+    b->Destroy();
+    EXPECT_EQ(frame(), (Log{"A.Update", "C.Update", "D.Update", "A.Update"}));
+    EXPECT_EQ(frame(), (Log{"A.Update", "C.Update", "D.Update", "A.Update"}));
+}
+
 TEST(NodeClone, InstantiateCopiesTheTreeAndNamesTheRootClone) {
     test::Harness h;
     Node* src = h.scene().CreateNode("Block");

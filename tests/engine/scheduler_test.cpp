@@ -146,5 +146,39 @@ TEST(Scheduler, CancelledTimersDoNotFireAndCancellingFromATimerIsSafe) {
     EXPECT_FALSE(s.IsPending(tb));
 }
 
+// The step's lists outlive a step; what a step takes must still go with it, and a step run from
+// inside a step (a timer that steps the scheduler) must leave the outer step's work alone.
+TEST(Scheduler, AStepLetsGoOfWhatItTookAndMayRunInsideAnother) {
+    test::Harness h;
+    Engine& e = h.engine();
+    auto held = std::make_shared<int>(0);
+    std::vector<std::string> log;
+    auto waiter = [&]() -> Task {
+        auto until = WaitUntil([held] { return *held > 0; });
+        co_await until;
+        log.push_back("until");
+    };
+    e.scheduler.Start(waiter());
+    h.Step();
+    *held = 1;
+    h.Step();
+    EXPECT_EQ(held.use_count(), 1) << "the predicate went with the step that resumed its task";
+
+    auto counting = [&](std::string name) -> Task {
+        for (int i = 0; i < 2; ++i) {
+            co_await Seconds(0);
+            log.push_back(name + std::to_string(i));
+        }
+    };
+    e.scheduler.Start(counting("a"));
+    e.scheduler.Start(counting("b"));
+    e.scheduler.After(0, [&] {
+        log.push_back("timer");
+        e.scheduler.Update();  // nothing of this frame's step is due again inside it
+    });
+    h.Step(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"until", "a0", "b0", "timer", "a1", "b1"}));
+}
+
 }  // namespace
 }  // namespace qd

@@ -352,9 +352,12 @@ TEST(ModelForms, BitMasksAndCellLoopsAgreeOnRandomBoards) {
     Random rnd(7);
     const char kinds[] = "####?iIM*mBC";
     int fits = 0, kills = 0;
-    for (BoardType layout : {BoardType::_88, BoardType::_99, BoardType::_1010})
+    // The shipped layouts, and two odd ones that take the general path.
+    for (const BoardModel& empty :
+         {BoardModel::ForLayout(BoardType::_88), BoardModel::ForLayout(BoardType::_99),
+          BoardModel::ForLayout(BoardType::_1010), BoardModel(6, 10, false), BoardModel(10, 7, true)})
         for (int round = 0; round < 40; ++round) {
-            BoardModel m = BoardModel::ForLayout(layout);
+            BoardModel m = empty;
             const int density = rnd.Range(30, 85);
             for (int r = 0; r < m.Rows(); ++r)
                 for (int c = 0; c < m.Cols(); ++c) {
