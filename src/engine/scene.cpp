@@ -263,23 +263,29 @@ Node* Scene::RaycastUI(Vec2 screenPoint) const {
     if (!cam) return nullptr;
     const Vec3 world = cam->ScreenToWorld(screenPoint);
     const Affine view = cam->WorldToScreenMatrix();
-    std::vector<CanvasEntry> canvases;
+    auto& canvases = raycastCanvases_;
+    canvases.clear();
     CollectCanvases(canvases);
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        const Node* top = nullptr;
-        ForEachInCanvas(*it->canvas->node(), it->canvas, view, {}, [&](const Node& n, const Clip& clip) {
+        // One reference captured: the visitor then fits in the std::function without allocating.
+        struct Probe {
+            Vec2 point;
+            Vec3 world;
+            const Node* top;
+        } probe{screenPoint, world, nullptr};
+        ForEachInCanvas(*it->canvas->node(), it->canvas, view, {}, [&probe](const Node& n, const Clip& clip) {
             if (!n.rect()) return;
-            if (clip.on && !clip.rect.Contains(screenPoint)) return;
+            if (clip.on && !clip.rect.Contains(probe.point)) return;
             bool target = false;
             if (auto* img = n.GetComponent<Image>(); img && img->enabled() && img->raycastTarget)
                 target = true;
             if (auto* txt = n.GetComponent<Text>(); txt && txt->enabled() && txt->raycastTarget)
                 target = true;
             if (!target || !BlocksRaycasts(n)) return;
-            const Vec3 local = n.InverseTransformPoint(world);
-            if (n.rect()->LocalRect().Contains(local.xy())) top = &n;
+            const Vec3 local = n.InverseTransformPoint(probe.world);
+            if (n.rect()->LocalRect().Contains(local.xy())) probe.top = &n;
         });
-        if (top) return const_cast<Node*>(top);
+        if (probe.top) return const_cast<Node*>(probe.top);
     }
     return nullptr;
 }

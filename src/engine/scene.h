@@ -124,7 +124,7 @@ private:
     };
     void CollectWorld(const Node& n, const Affine& view) const;
     mutable std::vector<WorldItem> worldItems_;
-    mutable std::vector<CanvasEntry> drawCanvases_;
+    mutable std::vector<CanvasEntry> drawCanvases_, raycastCanvases_;
     // Visits the active nodes drawn by `canvas` with the clip that applies to each; below a mask
     // whose clip is empty nothing is visited.
     void ForEachInCanvas(const Node& n, const Canvas* canvas, const Affine& view, Clip clip,
