@@ -36,9 +36,13 @@ float SpriteTextures::BucketScale(int bucket) {
 
 SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float pxWidth, float pxHeight) {
     const std::string& path = sprite.file.native();
-    auto fit = files_.find(path);
-    if (fit == files_.end()) fit = files_.emplace(path, File{}).first;
-    File& file = fit->second;
+    auto known = byAsset_.find(&sprite);
+    if (known == byAsset_.end() || known->second->first != path) {
+        auto fit = files_.find(path);
+        if (fit == files_.end()) fit = files_.emplace(path, File{}).first;
+        known = byAsset_.insert_or_assign(&sprite, fit).first;
+    }
+    File& file = known->second->second;
     if (file.failed) return {};
     int bucket = 0;
     if (sprite.isSvg) {

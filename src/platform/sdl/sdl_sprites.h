@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/assets.h"
@@ -72,6 +73,9 @@ private:
     uint64_t nextId_ = 1;
     // by file path: the lookup compares the asset's own path string and copies nothing
     std::map<std::string, File, std::less<>> files_;
+    // The file last found for an asset: a hit skips the path search. The path is checked still,
+    // since a new asset store may put another asset where an old one was.
+    std::unordered_map<const SpriteAsset*, std::map<std::string, File, std::less<>>::iterator> byAsset_;
 };
 
 }  // namespace qd
