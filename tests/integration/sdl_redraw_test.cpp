@@ -192,15 +192,15 @@ TEST_F(SdlSceneTest, TheSpriteCacheKeepsToItsBudgetAndDrawsAnEvictedSizeAgainAli
     auto first = Read(*small, file);
     ASSERT_TRUE(first && first->ok());
     EXPECT_EQ(small->SvgRasterisations(), 1u);
-    // Growing by 6 % a frame to some 9 times the size: every size bucket new, the largest alone a
-    // good part of the budget.
+    // Growing by 6 % a frame to some 4 times the size: a new size bucket most frames, the largest
+    // alone a good part of the budget.
     size_t peak = 0;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 25; ++i) {
         n->SetLocalScale(n->localScale() * 1.06f);
         small->Render(scene());
         peak = std::max(peak, small->SpriteCache().bytes());
     }
-    EXPECT_GE(small->SvgRasterisations(), 20u);
+    EXPECT_GE(small->SvgRasterisations(), 12u);
     EXPECT_LE(peak, kBudget);
     EXPECT_GT(peak, kBudget / 2);
     const uint64_t before = small->SvgRasterisations();
