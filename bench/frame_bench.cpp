@@ -165,11 +165,11 @@ void BM_BusyLevelFrame(benchmark::State& state) {
         if (frame % kWaveFrames == 0) StartWave(*board, static_cast<int>(frame / kWaveFrames) + 1);
         // Every seventh cell, so consecutive frames land far apart on the board.
         e.input.PushMove(cells[(frame * 7) % cells.size()]);
-        const uint64_t allocsBefore = bench::Allocations();
+        const uint64_t allocsBefore = qd::bench::AllocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         loop.Frame();
         const auto t1 = std::chrono::steady_clock::now();
-        allocs += bench::Allocations() - allocsBefore;
+        allocs += qd::bench::AllocationCount() - allocsBefore;
         const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
         micros.push_back(us);
         state.SetIterationTime(us / 1e6);

@@ -1,19 +1,30 @@
 // Frame cost of the SDL renderer (offscreen, software, as in CI): the empty board, a board full of
-// blocks with texts and an interface, and the price of one SVG rasterisation on a cache miss.
+// blocks with texts and an interface, a drag frame of the real game at 1080 x 1920, and the price
+// of one SVG rasterisation on a cache miss.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "alloc_counter.h"
 #include "context/context.h"
 #include "engine/log.h"
+#include "framework/ui/ui_manager.h"
 #include "game/game_loop.h"
+#include "game/game_manager.h"
+#include "game/game_start.h"
+#include "game/script_runner.h"
+#include "gameplay/board.h"
+#include "gameplay/pointer_driver.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_sprites.h"
+#include "screens/panel_game_start/panel_game_start.h"
 
 namespace qd {
 namespace {
@@ -31,7 +42,7 @@ struct Bench {
     explicit Bench(fs::path assets = {}) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         log::SetLevel(spdlog::level::err);
-        platform = SdlPlatform::Create(SdlOptions{.sound = false});
+        platform = SdlPlatform::Create(SdlOptions{.sound = false, .redrawUnchanged = true});
         if (!platform) return;
         platform->SetTargetFrameRate(0);
         context.emplace(ContextOptions{.assets = std::move(assets)});
@@ -113,6 +124,82 @@ void BM_RenderFullBoard(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_RenderFullBoard)->Unit(benchmark::kMillisecond);
+
+void PushMouse(Uint32 type, Vec2 p) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = static_cast<Sint32>(std::lround(p.x));
+        e.motion.y = static_cast<Sint32>(std::lround(p.y));
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<Sint32>(std::lround(p.x));
+        e.button.y = static_cast<Sint32>(std::lround(p.y));
+    }
+    SDL_PushEvent(&e);
+}
+
+// The real game in a 1080 x 1920 offscreen window on level 3, half of the board filled, and the
+// 3 x 3 square held over the board: each frame the finger moves to the next of a ring of cells,
+// so the preview (the cells it would take, the lines it would clear) changes every frame.
+void BM_RenderFrameSoftware1080(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    log::SetLevel(spdlog::level::err);
+    bench::InstallSdlAllocCounter();
+    auto device = SdlPlatform::Create(SdlOptions{.width = 1080, .height = 1920, .sound = false});
+    if (!device) return state.SkipWithError("no offscreen window");
+    FixedStepPlatform platform(*device);  // unpaced
+    GameContext context;                  // the shipped assets, nothing saved
+    GameLoop loop(context, platform);
+    Node* scene = context.engine().Instantiate("Scenes/Main");
+    auto* start = scene ? scene->Find("GameStart")->GetComponent<GameStart>() : nullptr;
+    for (int i = 0; start && i < 600 && !start->Finished(); ++i) loop.Frame();
+    Board* board = Board::instance();
+    if (!board) return state.SkipWithError("the start-up made no board");
+    board->SetDebugTrays(true, {11, 8, 9});
+    GameManager::Instance().StartLevel(3);  // no guide: every slot may be dragged
+    for (int i = 0; i < 600 && UIManager::Instance().IsWindowShown<Panel_GameStart>(); ++i) loop.Frame();
+    Random scatter(42);
+    int filled = 0;
+    for (int r = 0; r < board->Rows(); ++r)
+        for (int c = 0; c < board->Cols(); ++c) filled += board->Cell(r, c)->isFill ? 1 : 0;
+    while (filled < board->Rows() * board->Cols() / 2) {
+        const int r = scatter.Range(0, board->Rows()), c = scatter.Range(0, board->Cols());
+        if (board->Cell(r, c)->isFill) continue;
+        BlockPtr b = board->CreateBlock(r, c, board->node(), board->CellPreview(), GameLayer::lockShapeLayer,
+                                        static_cast<int>(ItemType::Normal));
+        b->SetMapPos(r, c);
+        board->PutBlock(b, false);
+        ++filled;
+    }
+    for (int i = 0; i < 60; ++i) loop.Frame();  // let the level settle
+    Vec2 press;
+    Shape* square = PointerDriver::TrayShape(0);
+    if (!square || !PointerDriver::PiecePressPoint(0, &press))
+        return state.SkipWithError("no piece in slot 0");
+    std::vector<Vec2> ring;
+    for (int k = 0; k < 12; ++k) {
+        const int row = k < 6 ? k : 11 - k, col = k < 6 ? 5 - k : k - 6;
+        ring.push_back(PointerDriver::DropPoint(*square, row, col));
+    }
+    PushMouse(SDL_MOUSEBUTTONDOWN, press);
+    loop.Frame();
+    size_t step = 0;
+    auto frame = [&] {
+        PushMouse(SDL_MOUSEMOTION, ring[step++ % ring.size()]);
+        loop.Frame();
+    };
+    for (size_t i = 0; i < 4 * ring.size(); ++i) frame();  // every picture of the ring drawn once
+    const uint64_t news = bench::AllocationCount(), sdl = bench::SdlAllocationCount();
+    for (auto _ : state) frame();
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - news) / frames;
+    state.counters["sdl_allocs_per_frame"] = static_cast<double>(bench::SdlAllocationCount() - sdl) / frames;
+    PushMouse(SDL_MOUSEBUTTONUP, ring[step % ring.size()]);
+    loop.Frame();
+}
+BENCHMARK(BM_RenderFrameSoftware1080)->Unit(benchmark::kMillisecond);
 
 // One cache miss: the board background rasterised at the 500 px the window draws it at.
 void BM_RasteriseBoardSvg(benchmark::State& state) {

@@ -4,9 +4,9 @@ namespace qd {
 
 void Input::BeginFrame() {
     down_ = up_ = back_ = moved_ = false;
-    while (!queue_.empty()) {
-        InputEvent e = queue_.front();
-        queue_.pop_front();
+    // A vector drained whole and cleared keeps its storage: queueing allocates nothing once warm.
+    for (size_t i = 0; i < queue_.size(); ++i) {
+        const InputEvent e = queue_[i];
         // A hovering mouse that presses or drags is still where the pointer is.
         if (hovering_ && e.type != InputEvent::Type::BackKey && e.type != InputEvent::Type::PointerLeave)
             hover_ = e.position;
@@ -37,6 +37,7 @@ void Input::BeginFrame() {
             case InputEvent::Type::PointerLeave: hovering_ = false; break;
         }
     }
+    queue_.clear();
 }
 
 }  // namespace qd

@@ -5,7 +5,7 @@
 // hovers.
 #pragma once
 
-#include <deque>
+#include <vector>
 
 #include "engine/math.h"
 
@@ -49,7 +49,7 @@ public:
     bool multiTouchEnabled = false;
 
 private:
-    std::deque<InputEvent> queue_;
+    std::vector<InputEvent> queue_;
     bool down_ = false, held_ = false, up_ = false, back_ = false, moved_ = false, hovering_ = false;
     Vec2 position_{}, hover_{};
 };

@@ -230,7 +230,8 @@ void Scene::CollectCanvases(std::vector<CanvasEntry>& out) const {
                 out.push_back({c, c->EffectiveOrder(), index});
         },
         false);
-    std::stable_sort(out.begin(), out.end(), [](const CanvasEntry& a, const CanvasEntry& b) {
+    // Indices are unique, so a plain sort is stable (and needs no buffer).
+    std::sort(out.begin(), out.end(), [](const CanvasEntry& a, const CanvasEntry& b) {
         if (a.order != b.order) return a.order < b.order;
         return a.index < b.index;
     });
@@ -324,23 +325,29 @@ Node* Scene::RaycastUI(Vec2 screenPoint) const {
     if (!cam) return nullptr;
     const Vec3 world = cam->ScreenToWorld(screenPoint);
     const Affine view = cam->WorldToScreenMatrix();
-    std::vector<CanvasEntry> canvases;
+    auto& canvases = raycastCanvases_;
+    canvases.clear();
     CollectCanvases(canvases);
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        const Node* top = nullptr;
-        ForEachInCanvas(*it->canvas->node(), it->canvas, view, {}, [&](const Node& n, const Clip& clip) {
+        // One reference captured: the visitor then fits in the std::function without allocating.
+        struct Probe {
+            Vec2 point;
+            Vec3 world;
+            const Node* top;
+        } probe{screenPoint, world, nullptr};
+        ForEachInCanvas(*it->canvas->node(), it->canvas, view, {}, [&probe](const Node& n, const Clip& clip) {
             if (!n.rect()) return;
-            if (clip.on && !clip.rect.Contains(screenPoint)) return;
+            if (clip.on && !clip.rect.Contains(probe.point)) return;
             bool target = false;
             if (auto* img = n.GetComponent<Image>(); img && img->enabled() && img->raycastTarget)
                 target = true;
             if (auto* txt = n.GetComponent<Text>(); txt && txt->enabled() && txt->raycastTarget)
                 target = true;
             if (!target || !BlocksRaycasts(n)) return;
-            const Vec3 local = n.InverseTransformPoint(world);
-            if (n.rect()->LocalRect().Contains(local.xy())) top = &n;
+            const Vec3 local = n.InverseTransformPoint(probe.world);
+            if (n.rect()->LocalRect().Contains(local.xy())) probe.top = &n;
         });
-        if (top) return const_cast<Node*>(top);
+        if (probe.top) return const_cast<Node*>(probe.top);
     }
     return nullptr;
 }
@@ -428,71 +435,72 @@ Vec2 Scene::ScreenToLocal(const Node& n, Vec2 screenPoint) const {
 
 // ---- drawing
 
+void Scene::CollectWorld(const Node& n, const Affine& view) const {
+    if (!n.activeSelf() || n.GetComponent<Canvas>()) return;
+    auto add = [&](const DrawItem& d, int order, SortingLayer layer) {
+        worldItems_.push_back({d, order, layer, worldItems_.size()});
+    };
+    for (auto& c : n.components()) {
+        if (!c->enabled()) continue;
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) {
+            const SpriteAsset* a = s->sprite.get();
+            if (!a || s->color.a <= 0) continue;
+            DrawItem d;
+            d.kind = DrawItem::Kind::Sprite;
+            d.sprite = a;
+            const Vec2 size = s->DrawSize();
+            d.local = {-s->pivot.x * size.x, -s->pivot.y * size.y, size.x, size.y};
+            d.toScreen = view * n.WorldMatrix();
+            d.color = s->color;
+            d.flipX = s->flipX;
+            d.flipY = s->flipY;
+            d.node = &n;
+            add(d, s->sortingOrder, s->sortingLayer);
+        } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+            const Affine base = view * n.WorldMatrix();
+            for (auto& p : ps->Particles()) {
+                const float k = p.life > 0 ? p.age / p.life : 1;
+                const float size = Lerp(ps->startSize, ps->endSize, k);
+                DrawItem d;
+                d.sprite = ps->sprite.get();
+                d.kind = d.sprite ? DrawItem::Kind::Sprite : DrawItem::Kind::Rect;
+                d.local = {-size / 2, -size / 2, size, size};
+                d.toScreen = base * Affine::Trs(Vec3(p.position, 0), p.rotation, Vec3::One());
+                d.color = Lerp(ps->startColor, ps->endColor, k);
+                d.node = &n;
+                if (d.color.a > 0 && size > 0) add(d, ps->sortingOrder, SortingLayer::Default);
+            }
+        } else if (auto* t = dynamic_cast<const Text*>(c.get())) {
+            if (t->text.empty()) continue;
+            DrawItem d;
+            d.kind = DrawItem::Kind::Text;
+            d.text = t;
+            d.textScale = 0.01f;
+            d.local = {0, 0, 0, 0};
+            d.toScreen = view * n.WorldMatrix();
+            d.color = t->color;
+            d.node = &n;
+            add(d, t->sortingOrder, SortingLayer::Default);
+        }
+    }
+    for (auto& ch : n.children()) CollectWorld(*ch, view);
+}
+
 void Scene::CollectDrawList(std::vector<DrawItem>& out) const {
     out.clear();
-    struct World {
-        DrawItem item;
-        int order;
-        SortingLayer layer = SortingLayer::Default;
-    };
-    std::vector<World> world;
+    auto& world = worldItems_;
+    world.clear();
     if (const Camera* main = MainCamera()) {
-        const Affine view = main->WorldToScreenMatrix();
-        std::function<void(const Node&)> walk = [&](const Node& n) {
-            if (!n.activeSelf() || n.GetComponent<Canvas>()) return;
-            for (auto& c : n.components()) {
-                if (!c->enabled()) continue;
-                if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) {
-                    const SpriteAsset* a = s->sprite.get();
-                    if (!a || s->color.a <= 0) continue;
-                    DrawItem d;
-                    d.kind = DrawItem::Kind::Sprite;
-                    d.sprite = a;
-                    const Vec2 size = s->DrawSize();
-                    d.local = {-s->pivot.x * size.x, -s->pivot.y * size.y, size.x, size.y};
-                    d.toScreen = view * n.WorldMatrix();
-                    d.color = s->color;
-                    d.flipX = s->flipX;
-                    d.flipY = s->flipY;
-                    d.node = &n;
-                    world.push_back({d, s->sortingOrder, s->sortingLayer});
-                } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
-                    const Affine base = view * n.WorldMatrix();
-                    for (auto& p : ps->Particles()) {
-                        const float k = p.life > 0 ? p.age / p.life : 1;
-                        const float size = Lerp(ps->startSize, ps->endSize, k);
-                        DrawItem d;
-                        d.sprite = ps->sprite.get();
-                        d.kind = d.sprite ? DrawItem::Kind::Sprite : DrawItem::Kind::Rect;
-                        d.local = {-size / 2, -size / 2, size, size};
-                        d.toScreen = base * Affine::Trs(Vec3(p.position, 0), p.rotation, Vec3::One());
-                        d.color = Lerp(ps->startColor, ps->endColor, k);
-                        d.node = &n;
-                        if (d.color.a > 0 && size > 0) world.push_back({d, ps->sortingOrder});
-                    }
-                } else if (auto* t = dynamic_cast<const Text*>(c.get())) {
-                    if (t->text.empty()) continue;
-                    DrawItem d;
-                    d.kind = DrawItem::Kind::Text;
-                    d.text = t;
-                    d.textScale = 0.01f;
-                    d.local = {0, 0, 0, 0};
-                    d.toScreen = view * n.WorldMatrix();
-                    d.color = t->color;
-                    d.node = &n;
-                    world.push_back({d, t->sortingOrder});
-                }
-            }
-            for (auto& ch : n.children()) walk(*ch);
-        };
-        walk(*root_);
-        std::stable_sort(world.begin(), world.end(), [](const World& a, const World& b) {
-            return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
+        CollectWorld(*root_, main->WorldToScreenMatrix());
+        // The walk's place breaks ties, so a plain sort is stable (and needs no buffer).
+        std::sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
+            if (a.layer != b.layer) return a.layer < b.layer;
+            return a.order != b.order ? a.order < b.order : a.seq < b.seq;
         });
     }
     // The default layer, then the interface, then the effects layer over it.
     auto firstEffect = std::find_if(world.begin(), world.end(),
-                                    [](const World& w) { return w.layer == SortingLayer::Effects; });
+                                    [](const WorldItem& w) { return w.layer == SortingLayer::Effects; });
     for (auto it = world.begin(); it != firstEffect; ++it) out.push_back(it->item);
     CollectInterfaceDrawList(out);
     for (auto it = firstEffect; it != world.end(); ++it) out.push_back(it->item);
@@ -502,7 +510,8 @@ void Scene::CollectInterfaceDrawList(std::vector<DrawItem>& out) const {
     const Camera* ui = CanvasCamera(*this);
     if (!ui) return;
     const Affine view = ui->WorldToScreenMatrix();
-    std::vector<CanvasEntry> canvases;
+    auto& canvases = drawCanvases_;
+    canvases.clear();
     CollectCanvases(canvases);
     auto push = [&](DrawItem& d, const Clip& clip) {
         if (d.color.a <= 0 || ClippedAway(clip, d)) return;

@@ -114,6 +114,17 @@ private:
         size_t index;
     };
     void CollectCanvases(std::vector<CanvasEntry>& out) const;
+    // The draw list's world part, walked into worldItems_; the lists are kept between frames so
+    // that drawing a settled scene allocates nothing.
+    struct WorldItem {
+        DrawItem item;
+        int order;
+        SortingLayer layer;
+        size_t seq;  // place in the walk: equal orders keep it
+    };
+    void CollectWorld(const Node& n, const Affine& view) const;
+    mutable std::vector<WorldItem> worldItems_;
+    mutable std::vector<CanvasEntry> drawCanvases_, raycastCanvases_;
     // Visits the active nodes drawn by `canvas` with the clip that applies to each; below a mask
     // whose clip is empty nothing is visited.
     void ForEachInCanvas(const Node& n, const Canvas* canvas, const Affine& view, Clip clip,

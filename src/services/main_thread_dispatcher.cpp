@@ -20,10 +20,15 @@ size_t ActionQueue::Size() const {
 
 void ActionQueue::Drain() {
     for (;;) {
+        {
+            // Most frames have nothing queued: leave before making a batch (an empty deque
+            // allocates).
+            std::lock_guard lock(mutex_);
+            if (actions_.empty()) return;
+        }
         std::deque<std::function<void()>> batch;
         {
             std::lock_guard lock(mutex_);
-            if (actions_.empty()) return;
             batch.swap(actions_);
         }
         for (auto& action : batch) {

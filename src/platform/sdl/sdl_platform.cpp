@@ -34,6 +34,10 @@ struct SdlPlatform::Impl {
     std::optional<SDL_FingerID> finger;  // the one touch that is tracked
     Uint64 lastCounter = 0;
     int targetFps = 60;
+    bool redrawUnchanged = false;
+    bool exposed = true;           // the window needs its picture again, whatever the scene draws
+    bool restedLastFrame = false;  // the last frame kept the picture on screen
+    uint64_t presented = 0;
 
     ~Impl() {
         painter.reset();  // its textures and fonts go before the renderer and the font library
@@ -68,9 +72,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
         log::Error("no video device ({})", SDL_GetError());
         return nullptr;
     }
-    // Without a display there is nothing to synchronise with and GL would only be emulated: draw
-    // offscreen frames with the software renderer into a plain memory surface (not a GL texture),
-    // the same on every machine.
+    // Without a display there is nothing to synchronise with and GL would only be emulated: unless
+    // asked otherwise, draw offscreen frames with the software renderer into a plain memory
+    // surface (not a GL texture), the same on every machine.
     const bool offscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
     // SDL falls back to its offscreen driver when it finds no display; unasked, that is a game
     // nobody can see, running until it is killed.
@@ -80,7 +84,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const bool software = options.rendering == SdlRendering::Software ||
+                          (options.rendering == SdlRendering::Automatic && offscreen);
+    software ? static_cast<void>(SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"))
+             : static_cast<void>(SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION));
     auto impl = std::make_unique<Impl>();
     if (TTF_Init() != 0)
         log::Error("the font library failed to start ({}); texts are not drawn", TTF_GetError());
@@ -92,7 +99,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
         log::Error("cannot open a window ({})", SDL_GetError());
         return nullptr;
     }
-    if (!offscreen) {
+    if (!software) {
         impl->renderer =
             SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!impl->renderer) log::Warn("no accelerated renderer ({}); drawing in software", SDL_GetError());
@@ -103,8 +110,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
-    impl->painter = std::make_unique<SdlRenderer>(impl->renderer);
+    impl->painter = std::make_unique<SdlRenderer>(impl->renderer, options.spriteBudgetBytes
+                                                                      ? options.spriteBudgetBytes
+                                                                      : SpriteTextures::kDefaultBudget);
     impl->keepLastFrame = options.keepLastFrame;
+    impl->redrawUnchanged = options.redrawUnchanged;
     if (options.sound) impl->soundOpen = impl->sound.Open();
     return std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(impl)));
 }
@@ -119,9 +129,23 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
             case SDL_APP_WILLENTERBACKGROUND: app.pause = true; break;
             case SDL_APP_DIDENTERFOREGROUND: app.resume = true; break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) app.quit = true;
-                if (ev.window.event == SDL_WINDOWEVENT_LEAVE) input.PushLeave();
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: app.quit = true; break;
+                    case SDL_WINDOWEVENT_LEAVE: input.PushLeave(); break;
+                    // The system may have lost or scaled the picture: draw it anew.
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED: s.exposed = true; break;
+                    default: break;
+                }
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: s.exposed = true; break;
             // Touches also arrive as mouse events marked SDL_TOUCH_MOUSEID; those are skipped so
             // a touch counts once.
             case SDL_MOUSEBUTTONDOWN:
@@ -177,7 +201,11 @@ double SdlPlatform::FrameDelta() {
     if (s.targetFps > 0) {
         const double wait = 1.0 / s.targetFps - static_cast<double>(now - s.lastCounter) / freq;
         if (wait > 0.001) {
-            SDL_Delay(static_cast<Uint32>(wait * 1000));
+            // Nothing was presented, so no vsync paced the last frame: sleep here. At rest an
+            // event ends the sleep early, so a touch on a still screen is answered at once.
+            const auto ms = static_cast<int>(wait * 1000);
+            s.restedLastFrame ? static_cast<void>(SDL_WaitEventTimeout(nullptr, ms))
+                              : SDL_Delay(static_cast<Uint32>(ms));
             now = SDL_GetPerformanceCounter();
         }
     }
@@ -198,7 +226,11 @@ void SdlPlatform::Render(const Scene& scene) {
     Impl& s = *impl_;
     Engine* engine = Engine::CurrentOrNull();
     if (!engine) return;
-    s.painter->Draw(scene, engine->assets);
+    s.painter->Prepare(scene, engine->assets);
+    s.restedLastFrame = !s.redrawUnchanged && !s.exposed && !s.painter->Changed();
+    if (s.restedLastFrame) return;  // the picture on screen is this frame's already
+    s.exposed = false;
+    s.painter->Submit();
     if (s.keepLastFrame) {
         // Read back before presenting: after a present the back buffer's content is undefined.
         int w = 0, h = 0;
@@ -214,6 +246,7 @@ void SdlPlatform::Render(const Scene& scene) {
         }
     }
     SDL_RenderPresent(s.renderer);
+    ++s.presented;
 }
 
 bool SdlPlatform::SaveScreenshot(const std::filesystem::path& file) {
@@ -279,5 +312,16 @@ std::filesystem::path SdlPlatform::DefaultDataFolder() const {
 AudioOut* SdlPlatform::audio() { return impl_->soundOpen ? &impl_->sound : nullptr; }
 
 uint64_t SdlPlatform::SvgRasterisations() const { return impl_->painter->sprites().rasterised; }
+
+uint64_t SdlPlatform::FramesPresented() const { return impl_->presented; }
+
+SpriteTextures& SdlPlatform::SpriteCache() { return impl_->painter->sprites(); }
+
+TextPictures& SdlPlatform::TextCache() { return impl_->painter->texts(); }
+
+std::string SdlPlatform::RendererName() const {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(impl_->renderer, &info) == 0 && info.name ? info.name : "";
+}
 
 }  // namespace qd

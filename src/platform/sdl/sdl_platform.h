@@ -1,8 +1,13 @@
 // The SDL backend: a resizable portrait window, the SDL renderer (accelerated with vsync, else the
 // software renderer), sound through SDL_mixer, mouse and first-touch input, the back key, the app
 // lifecycle, the system language, URL opening and the per-user data folder.
+//
+// A frame that would draw the same picture as the one on screen is neither drawn nor presented
+// (unless the window was exposed, resized or refocused meanwhile), and the loop then sleeps until
+// the next frame is due or an event arrives: a screen at rest costs its logic and little more.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,12 +16,24 @@
 
 namespace qd {
 
+class SpriteTextures;
+class TextPictures;
+
+enum class SdlRendering {
+    Automatic,    // accelerated with vsync where there is a display, else software
+    Software,     // SDL's software renderer
+    Accelerated,  // SDL's first accelerated renderer, also on the offscreen driver (through EGL)
+};
+
 struct SdlOptions {
     int width = 540;  // window size in screen coordinates
     int height = 960;
     std::string title = "Quadrille";
     bool sound = true;           // open the sound device
     bool keepLastFrame = false;  // read each frame back before showing it, for SaveScreenshot
+    SdlRendering rendering = SdlRendering::Automatic;
+    bool redrawUnchanged = false;  // draw and present every frame, even one like the last
+    size_t spriteBudgetBytes = 0;  // the sprite textures' budget; 0: SpriteTextures::kDefaultBudget
 };
 
 class SdlPlatform : public Platform {
@@ -44,6 +61,13 @@ public:
 
     // SVG rasterisations made so far; a steady scene makes none after its first frame.
     uint64_t SvgRasterisations() const;
+    // Frames drawn and presented so far (a frame like the one on screen is not).
+    uint64_t FramesPresented() const;
+    // The texture caches, for their budgets and eviction.
+    SpriteTextures& SpriteCache();
+    TextPictures& TextCache();
+    // The SDL renderer's name ("software", "opengl", ...).
+    std::string RendererName() const;
 
     static bool IsAllowedUrl(const std::string& url);
 

@@ -10,9 +10,11 @@ namespace qd {
 namespace {
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 constexpr int kMaxTextPx = 512;
+constexpr uint64_t kWhiteId = 0;  // the pictures' ids start at 1
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), sprites_(renderer), texts_(renderer) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, size_t spriteBudgetBytes)
+    : renderer_(renderer), sprites_(renderer, spriteBudgetBytes), texts_(renderer) {
     white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     const Uint32 pixel = 0xFFFFFFFF;
     SDL_UpdateTexture(white_, nullptr, &pixel, 4);
@@ -21,46 +23,57 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), sprites_
 
 SdlRenderer::~SdlRenderer() { SDL_DestroyTexture(white_); }
 
-void SdlRenderer::DrawQuad(SDL_Texture* texture, const Affine& m, const Rect& local, Color color, bool flipX,
-                           bool flipY) {
+void SdlRenderer::Quad(SDL_Texture* texture, uint64_t textureId, const Affine& m, const Rect& local,
+                       Color color, bool flipX, bool flipY) {
     const Vec3 topLeft = m.Apply({local.x, local.y + local.h, 0});
     const Vec2 ex = m.ApplyVector({local.w, 0});   // where the texture's rows run
     const Vec2 ey = m.ApplyVector({0, -local.h});  // where its columns run, top to bottom
     const float w = Length(ex), h = Length(ey);
     if (w < 0.01f || h < 0.01f || color.a <= 0) return;
-    const SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a)};
+    Call& call = prepared_.calls.emplace_back();
+    call.texture = texture;
+    call.textureId = textureId;
+    call.color = {Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a)};
     const float dot = ex.x * ey.x + ex.y * ey.y;
     if (std::fabs(dot) <= 1e-3f * w * h) {
         // A rectangle, perhaps rotated or mirrored.
         const bool mirrored = ex.x * ey.y - ex.y * ey.x < 0;
-        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | ((flipY != mirrored) ? SDL_FLIP_VERTICAL : 0);
+        call.op = Call::Op::Copy;
+        call.flip = static_cast<uint8_t>((flipX ? SDL_FLIP_HORIZONTAL : 0) |
+                                         ((flipY != mirrored) ? SDL_FLIP_VERTICAL : 0));
         const float angle = std::atan2(ex.y, ex.x) * 180.0f / std::numbers::pi_v<float>;
         const float cx = topLeft.x + (ex.x + ey.x) / 2, cy = topLeft.y + (ex.y + ey.y) / 2;
-        const SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
-        SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(texture, c.a);
-        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle, nullptr,
-                          static_cast<SDL_RendererFlip>(flip));
+        call.v[0] = cx - w / 2;
+        call.v[1] = cy - h / 2;
+        call.v[2] = w;
+        call.v[3] = h;
+        call.v[4] = angle;
         return;
     }
     // Sheared (a non-uniform scale above a rotation): two textured triangles.
+    call.op = Call::Op::Geometry;
     const float u0 = flipX ? 1.0f : 0.0f, v0 = flipY ? 1.0f : 0.0f;
     const float u1 = 1 - u0, v1 = 1 - v0;
-    auto vertex = [&](float x, float y, float u, float v) { return SDL_Vertex{{x, y}, c, {u, v}}; };
-    const SDL_Vertex quad[4] = {
-        vertex(topLeft.x, topLeft.y, u0, v0),
-        vertex(topLeft.x + ex.x, topLeft.y + ex.y, u1, v0),
-        vertex(topLeft.x + ex.x + ey.x, topLeft.y + ex.y + ey.y, u1, v1),
-        vertex(topLeft.x + ey.x, topLeft.y + ey.y, u0, v1),
-    };
-    const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-    SDL_RenderGeometry(renderer_, texture, quad, 4, indices, 6);
+    call.v = {topLeft.x,
+              topLeft.y,
+              u0,
+              v0,
+              topLeft.x + ex.x,
+              topLeft.y + ex.y,
+              u1,
+              v0,
+              topLeft.x + ex.x + ey.x,
+              topLeft.y + ex.y + ey.y,
+              u1,
+              v1,
+              topLeft.x + ey.x,
+              topLeft.y + ey.y,
+              u0,
+              v1};
 }
 
-void SdlRenderer::DrawText(const DrawItem& item, AssetStore& assets) {
-    const Text& t = *item.text;
+void SdlRenderer::Text(const DrawItem& item, AssetStore& assets) {
+    const qd::Text& t = *item.text;
     const float pxPerLocal = Length(item.toScreen.ApplyVector({0, 1}));
     const float emLocal = t.fontSize * item.textScale;
     const int px = static_cast<int>(std::lround(emLocal * pxPerLocal));
@@ -85,18 +98,18 @@ void SdlRenderer::DrawText(const DrawItem& item, AssetStore& assets) {
             const float ow = edge.width * unit, oh = edge.height * unit;
             Color c = t.outlineColor;
             c.a *= t.color.a > 0 ? item.color.a / t.color.a : 1;  // the canvas-group fade
-            DrawQuad(edge.texture, item.toScreen, {x - (ow - w) / 2, y - (oh - h) / 2, ow, oh}, c);
+            Quad(edge.texture, edge.id, item.toScreen, {x - (ow - w) / 2, y - (oh - h) / 2, ow, oh}, c);
         }
     }
-    DrawQuad(fill.texture, item.toScreen, {x, y, w, h}, item.color);
+    Quad(fill.texture, fill.id, item.toScreen, {x, y, w, h}, item.color);
 }
 
-void SdlRenderer::Draw(const Scene& scene, AssetStore& assets) {
+void SdlRenderer::Prepare(const Scene& scene, AssetStore& assets) {
     Color background = Color::Black();
     if (const Camera* main = scene.MainCamera(); main && main->clear) background = main->background;
-    SDL_SetRenderDrawColor(renderer_, Channel(background.r), Channel(background.g), Channel(background.b),
-                           255);
-    SDL_RenderClear(renderer_);
+    prepared_.background = {Channel(background.r), Channel(background.g), Channel(background.b)};
+    SDL_GetRendererOutputSize(renderer_, &prepared_.width, &prepared_.height);
+    prepared_.calls.clear();
 
     scene.CollectDrawList(items_);
     bool clipping = false;
@@ -108,28 +121,87 @@ void SdlRenderer::Draw(const Scene& scene, AssetStore& assets) {
                       y0 = static_cast<int>(std::lround(item.clip.y));
             const SDL_Rect r{x0, y0, static_cast<int>(std::lround(item.clip.x + item.clip.w)) - x0,
                              static_cast<int>(std::lround(item.clip.y + item.clip.h)) - y0};
-            if (!clipping || !SDL_RectEquals(&r, &clip)) SDL_RenderSetClipRect(renderer_, &r);
+            if (!clipping || !SDL_RectEquals(&r, &clip)) {
+                Call& call = prepared_.calls.emplace_back();
+                call.op = Call::Op::Clip;
+                call.v[0] = static_cast<float>(r.x);
+                call.v[1] = static_cast<float>(r.y);
+                call.v[2] = static_cast<float>(r.w);
+                call.v[3] = static_cast<float>(r.h);
+            }
             clipping = true;
             clip = r;
         } else if (clipping) {
-            SDL_RenderSetClipRect(renderer_, nullptr);
+            prepared_.calls.emplace_back().op = Call::Op::Unclip;
             clipping = false;
         }
         switch (item.kind) {
             case DrawItem::Kind::Sprite: {
                 const Vec2 ex = item.toScreen.ApplyVector({item.local.w, 0});
                 const Vec2 ey = item.toScreen.ApplyVector({0, item.local.h});
-                if (SDL_Texture* t = sprites_.Get(*item.sprite, Length(ex), Length(ey)))
-                    DrawQuad(t, item.toScreen, item.local, item.color, item.flipX, item.flipY);
+                if (const auto t = sprites_.Get(*item.sprite, Length(ex), Length(ey)); t.texture)
+                    Quad(t.texture, t.id, item.toScreen, item.local, item.color, item.flipX, item.flipY);
                 break;
             }
-            case DrawItem::Kind::Rect: DrawQuad(white_, item.toScreen, item.local, item.color); break;
-            case DrawItem::Kind::Text: DrawText(item, assets); break;
+            case DrawItem::Kind::Rect: Quad(white_, kWhiteId, item.toScreen, item.local, item.color); break;
+            case DrawItem::Kind::Text: Text(item, assets); break;
         }
     }
-    if (clipping) SDL_RenderSetClipRect(renderer_, nullptr);
+    if (clipping) prepared_.calls.emplace_back().op = Call::Op::Unclip;
     sprites_.EndFrame();
     texts_.EndFrame();
+}
+
+bool SdlRenderer::Changed() const {
+    return !anySubmitted_ || prepared_.background != submitted_.background ||
+           prepared_.width != submitted_.width || prepared_.height != submitted_.height ||
+           prepared_.calls != submitted_.calls;
+}
+
+void SdlRenderer::Submit() {
+    const auto& bg = prepared_.background;
+    SDL_SetRenderDrawColor(renderer_, bg[0], bg[1], bg[2], 255);
+    SDL_RenderClear(renderer_);
+    for (const Call& call : prepared_.calls) {
+        switch (call.op) {
+            case Call::Op::Clip: {
+                const SDL_Rect r{static_cast<int>(call.v[0]), static_cast<int>(call.v[1]),
+                                 static_cast<int>(call.v[2]), static_cast<int>(call.v[3])};
+                SDL_RenderSetClipRect(renderer_, &r);
+                break;
+            }
+            case Call::Op::Unclip: SDL_RenderSetClipRect(renderer_, nullptr); break;
+            case Call::Op::Copy: {
+                const auto& c = call.color;
+                SDL_SetTextureColorMod(call.texture, c[0], c[1], c[2]);
+                SDL_SetTextureAlphaMod(call.texture, c[3]);
+                const SDL_FRect dst{call.v[0], call.v[1], call.v[2], call.v[3]};
+                SDL_RenderCopyExF(renderer_, call.texture, nullptr, &dst, call.v[4], nullptr,
+                                  static_cast<SDL_RendererFlip>(call.flip));
+                break;
+            }
+            case Call::Op::Geometry: {
+                const SDL_Color c{call.color[0], call.color[1], call.color[2], call.color[3]};
+                SDL_Vertex quad[4];
+                for (int i = 0; i < 4; ++i)
+                    quad[i] = SDL_Vertex{
+                        {call.v[4 * i], call.v[4 * i + 1]}, c, {call.v[4 * i + 2], call.v[4 * i + 3]}};
+                const int indices[6] = {0, 1, 2, 0, 2, 3};
+                SDL_SetTextureColorMod(call.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(call.texture, 255);
+                SDL_RenderGeometry(renderer_, call.texture, quad, 4, indices, 6);
+                break;
+            }
+        }
+    }
+    // Swapping keeps both lists' storage: the next frame prepares into the older one.
+    std::swap(prepared_, submitted_);
+    anySubmitted_ = true;
+}
+
+void SdlRenderer::Draw(const Scene& scene, AssetStore& assets) {
+    Prepare(scene, assets);
+    Submit();
 }
 
 }  // namespace qd

@@ -1,4 +1,4 @@
-// Sprite textures: decoding, SVG size buckets, eviction.
+// Sprite textures: decoding, SVG size buckets, eviction by age and by budget.
 #include "platform/sdl/sdl_sprites.h"
 
 #include <SDL_image.h>
@@ -14,14 +14,16 @@ namespace {
 constexpr int kStepsPerOctave = 8;
 }
 
-SpriteTextures::SpriteTextures(SDL_Renderer* renderer) : renderer_(renderer) {
+SpriteTextures::SpriteTextures(SDL_Renderer* renderer, size_t budgetBytes)
+    : renderer_(renderer), budget_(budgetBytes) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
         maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
 }
 
 SpriteTextures::~SpriteTextures() {
-    for (auto& [key, e] : entries_) SDL_DestroyTexture(e.texture);
+    for (auto& [file, f] : files_)
+        for (auto& e : f.sizes) SDL_DestroyTexture(e.texture);
 }
 
 int SpriteTextures::Bucket(float scale) {
@@ -32,40 +34,55 @@ float SpriteTextures::BucketScale(int bucket) {
     return std::exp2(static_cast<float>(bucket) / kStepsPerOctave);
 }
 
-SDL_Texture* SpriteTextures::Get(const SpriteAsset& sprite, float pxWidth, float pxHeight) {
-    const std::string file = sprite.file.string();
-    if (failed_.contains(file)) return nullptr;
+SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float pxWidth, float pxHeight) {
+    const std::string& path = sprite.file.native();
+    auto known = byAsset_.find(&sprite);
+    if (known == byAsset_.end() || known->second->first != path) {
+        auto fit = files_.find(path);
+        if (fit == files_.end()) fit = files_.emplace(path, File{}).first;
+        known = byAsset_.insert_or_assign(&sprite, fit).first;
+    }
+    File& file = known->second->second;
+    if (file.failed) return {};
     int bucket = 0;
     if (sprite.isSvg) {
         const float scale = std::max(pxWidth / sprite.width, pxHeight / sprite.height);
         const float limit = maxTextureSize_ / std::max(sprite.width, sprite.height);
         bucket = std::min(Bucket(scale), Bucket(limit) - 1);
     }
-    auto it = entries_.find({file, bucket});
-    if (it == entries_.end()) {
+    auto it = std::find_if(file.sizes.begin(), file.sizes.end(),
+                           [&](const Entry& e) { return e.bucket == bucket; });
+    if (it == file.sizes.end()) {
         SDL_Texture* t = Load(sprite, bucket);
         if (!t) {
-            failed_.insert(file);
-            return nullptr;
+            file.failed = true;
+            return {};
         }
-        it = entries_.emplace(std::make_pair(file, bucket), Entry{t, frame_}).first;
+        int w = 0, h = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        file.sizes.push_back(Entry{t, nextId_++, bytes, frame_, bucket});
+        bytes_ += bytes;
+        Trim();  // never frees the new entry: it counts as drawn this frame
+        it = std::find_if(file.sizes.begin(), file.sizes.end(),
+                          [&](const Entry& e) { return e.bucket == bucket; });
     }
-    it->second.lastUsed = frame_;
-    return it->second.texture;
+    it->lastUsed = frame_;
+    return {it->texture, it->id};
 }
 
 SDL_Texture* SpriteTextures::Load(const SpriteAsset& sprite, int bucket) {
     SDL_Surface* surface = nullptr;
     if (sprite.isSvg) {
         const float scale = BucketScale(bucket);
-        if (SDL_RWops* rw = SDL_RWFromFile(sprite.file.string().c_str(), "rb")) {
+        if (SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb")) {
             surface = IMG_LoadSizedSVG_RW(rw, std::max(1, static_cast<int>(std::ceil(sprite.width * scale))),
                                           std::max(1, static_cast<int>(std::ceil(sprite.height * scale))));
             SDL_RWclose(rw);
             ++rasterised;
         }
     } else {
-        surface = IMG_Load(sprite.file.string().c_str());
+        surface = IMG_Load(sprite.file.c_str());
     }
     SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
     if (surface) SDL_FreeSurface(surface);
@@ -79,13 +96,33 @@ SDL_Texture* SpriteTextures::Load(const SpriteAsset& sprite, int bucket) {
     return texture;
 }
 
+void SpriteTextures::Free(std::vector<Entry>& sizes, size_t index) {
+    SDL_DestroyTexture(sizes[index].texture);
+    bytes_ -= sizes[index].bytes;
+    sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void SpriteTextures::Trim() {
+    while (bytes_ > budget_) {
+        std::vector<Entry>* oldestIn = nullptr;
+        size_t oldest = 0;
+        for (auto& [path, f] : files_)
+            for (size_t i = 0; i < f.sizes.size(); ++i)
+                if (f.sizes[i].lastUsed < frame_ &&
+                    (!oldestIn || f.sizes[i].lastUsed < (*oldestIn)[oldest].lastUsed)) {
+                    oldestIn = &f.sizes;
+                    oldest = i;
+                }
+        if (!oldestIn) return;  // everything left is drawn this frame
+        Free(*oldestIn, oldest);
+    }
+}
+
 void SpriteTextures::EndFrame() {
     ++frame_;
-    std::erase_if(entries_, [&](auto& kv) {
-        if (frame_ - kv.second.lastUsed <= kKeepFrames) return false;
-        SDL_DestroyTexture(kv.second.texture);
-        return true;
-    });
+    for (auto& [path, f] : files_)
+        for (size_t i = f.sizes.size(); i-- > 0;)
+            if (frame_ - f.sizes[i].lastUsed > kKeepFrames) Free(f.sizes, i);
 }
 
 }  // namespace qd

@@ -1,15 +1,17 @@
 // Sprite textures for the SDL renderer: PNGs as they are, SVGs rasterised at the size they are
 // drawn, rounded up to a scale bucket so that animations reuse a few sizes. Textures not drawn for
-// a while are freed.
+// a while are freed, and the cache keeps under a budget in bytes by freeing the least recently
+// drawn first (never one drawn in the current frame).
 #pragma once
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
-#include <utility>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/assets.h"
 
@@ -17,36 +19,63 @@ namespace qd {
 
 class SpriteTextures {
 public:
-    explicit SpriteTextures(SDL_Renderer* renderer);
+    static constexpr uint64_t kKeepFrames = 120;
+    static constexpr size_t kDefaultBudget = size_t{48} << 20;
+
+    // A texture and the number that names its pixels: two lookups give the same id exactly when
+    // they give the same picture, also across an eviction that frees one texture and makes
+    // another at the same address.
+    struct Texture {
+        SDL_Texture* texture = nullptr;
+        uint64_t id = 0;
+    };
+
+    explicit SpriteTextures(SDL_Renderer* renderer, size_t budgetBytes = kDefaultBudget);
     ~SpriteTextures();
     SpriteTextures(const SpriteTextures&) = delete;
     SpriteTextures& operator=(const SpriteTextures&) = delete;
 
-    // The texture to draw the sprite with when it covers pxWidth x pxHeight screen pixels; null
+    // The texture to draw the sprite with when it covers pxWidth x pxHeight screen pixels; none
     // (with one error line per file) when the picture cannot be decoded.
-    SDL_Texture* Get(const SpriteAsset& sprite, float pxWidth, float pxHeight);
+    Texture Get(const SpriteAsset& sprite, float pxWidth, float pxHeight);
     // Ends a frame: textures unused for kKeepFrames frames are freed.
     void EndFrame();
 
+    size_t bytes() const { return bytes_; }  // pixels held, 4 bytes each
+    size_t budget() const { return budget_; }
     uint64_t rasterised = 0;  // SVG rasterisations so far
-
-    static constexpr uint64_t kKeepFrames = 120;
 
 private:
     struct Entry {
         SDL_Texture* texture;
+        uint64_t id;
+        size_t bytes;
         uint64_t lastUsed;
+        int bucket;  // 0 for a PNG
+    };
+    struct File {
+        bool failed = false;
+        std::vector<Entry> sizes;
     };
     // The SVG scale bucket for a wanted scale: the smallest 2^(k/8) at or above it.
     static int Bucket(float scale);
     static float BucketScale(int bucket);
     SDL_Texture* Load(const SpriteAsset& sprite, int bucket);
+    // Frees the least recently drawn textures not drawn this frame until the cache fits its budget.
+    void Trim();
+    void Free(std::vector<Entry>& sizes, size_t index);
 
     SDL_Renderer* renderer_;
     int maxTextureSize_ = 4096;
+    size_t budget_;
+    size_t bytes_ = 0;
     uint64_t frame_ = 0;
-    std::map<std::pair<std::string, int>, Entry> entries_;  // (file, bucket; 0 for PNG)
-    std::set<std::string> failed_;
+    uint64_t nextId_ = 1;
+    // by file path: the lookup compares the asset's own path string and copies nothing
+    std::map<std::string, File, std::less<>> files_;
+    // The file last found for an asset: a hit skips the path search. The path is checked still,
+    // since a new asset store may put another asset where an old one was.
+    std::unordered_map<const SpriteAsset*, std::map<std::string, File, std::less<>>::iterator> byAsset_;
 };
 
 }  // namespace qd

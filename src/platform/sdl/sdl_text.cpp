@@ -34,7 +34,8 @@ std::vector<uint32_t> CodePoints(const std::string& s) {
 }
 }  // namespace
 
-TextPictures::TextPictures(SDL_Renderer* renderer) : renderer_(renderer) {}
+TextPictures::TextPictures(SDL_Renderer* renderer, size_t budgetBytes)
+    : renderer_(renderer), budget_(budgetBytes) {}
 
 TextPictures::~TextPictures() {
     for (auto& [key, c] : pictures_) SDL_DestroyTexture(c.picture.texture);
@@ -110,12 +111,8 @@ std::optional<std::string> TextPictures::Choose(AssetStore& assets, const Text& 
 
 TextPictures::Picture TextPictures::Get(AssetStore& assets, const Text& text, int px, int wrapPx,
                                         int outlinePx) {
-    const PictureKey key{assets.root().string() + "|" + text.font,
-                         px,
-                         wrapPx,
-                         outlinePx,
-                         static_cast<int>(text.align),
-                         text.text};
+    const PictureView key{assets.root().native(),       text.font, px, wrapPx, outlinePx,
+                          static_cast<int>(text.align), text.text};
     if (auto it = pictures_.find(key); it != pictures_.end()) {
         it->second.lastUsed = frame_;
         return it->second.picture;
@@ -143,8 +140,28 @@ TextPictures::Picture TextPictures::Get(AssetStore& assets, const Text& text, in
     }
     SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
-    pictures_.emplace(key, Cached{p, frame_});
+    p.id = nextId_++;
+    const size_t bytes = static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4;
+    pictures_.emplace(PictureKey{std::string(key.root), std::string(key.font), px, wrapPx, outlinePx,
+                                 key.align, std::string(key.text)},
+                      Cached{p, frame_, bytes});
+    bytes_ += bytes;
+    Trim();  // never frees the new picture: it counts as drawn this frame
     return p;
+}
+
+void TextPictures::Trim() {
+    while (bytes_ > budget_) {
+        auto oldest = pictures_.end();
+        for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
+            if (it->second.lastUsed < frame_ &&
+                (oldest == pictures_.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        if (oldest == pictures_.end()) return;
+        SDL_DestroyTexture(oldest->second.picture.texture);
+        bytes_ -= oldest->second.bytes;
+        pictures_.erase(oldest);
+    }
 }
 
 void TextPictures::EndFrame() {
@@ -152,6 +169,7 @@ void TextPictures::EndFrame() {
     std::erase_if(pictures_, [&](auto& kv) {
         if (frame_ - kv.second.lastUsed <= kKeepFrames) return false;
         SDL_DestroyTexture(kv.second.picture.texture);
+        bytes_ -= kv.second.bytes;
         return true;
     });
     std::erase_if(fonts_, [&](auto& kv) {

@@ -1,18 +1,21 @@
 // Text pictures for the SDL renderer through SDL_ttf (shaped by HarfBuzz where SDL_ttf has it).
 // A text is drawn with the first font that has every one of its glyphs: the font it asks for,
 // then the game's default font, then every other font under "Fonts/" in name order. Pictures are
-// white on clear, tinted when drawn, and freed when not drawn for a while.
+// white on clear, tinted when drawn, and freed when not drawn for a while or, over a budget in
+// bytes, least recently drawn first (never one drawn in the current frame).
 #pragma once
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -25,13 +28,15 @@ class TextPictures {
 public:
     static constexpr const char* kDefaultFont = "Fonts/NotoSansCJKsc-Regular";
     static constexpr uint64_t kKeepFrames = 120;
+    static constexpr size_t kDefaultBudget = size_t{16} << 20;
 
     struct Picture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;  // pixels
+        uint64_t id = 0;            // names the picture's pixels, as SpriteTextures::Texture::id
     };
 
-    explicit TextPictures(SDL_Renderer* renderer);
+    explicit TextPictures(SDL_Renderer* renderer, size_t budgetBytes = kDefaultBudget);
     ~TextPictures();
     TextPictures(const TextPictures&) = delete;
     TextPictures& operator=(const TextPictures&) = delete;
@@ -43,18 +48,41 @@ public:
     // Ends a frame: pictures and fonts unused for kKeepFrames frames are freed.
     void EndFrame();
 
+    size_t bytes() const { return bytes_; }
+
 private:
     using FontKey = std::tuple<std::string, int, int>;  // file, px, outline
     struct Font {
         TTF_Font* font;
         uint64_t lastUsed;
     };
-    // asset folder and requested font, px, wrap, outline, alignment, text
-    using PictureKey = std::tuple<std::string, int, int, int, int, std::string>;
+    // asset folder, requested font, px, wrap, outline, alignment, text. A lookup goes by views of
+    // the text's own strings, so a hit copies nothing.
+    template <class S>
+    struct BasicKey {
+        S root, font;
+        int px, wrap, outline, align;
+        S text;
+        auto Tie() const {
+            return std::tuple<std::string_view, std::string_view, int, int, int, int, std::string_view>(
+                root, font, px, wrap, outline, align, text);
+        }
+    };
+    using PictureKey = BasicKey<std::string>;
+    using PictureView = BasicKey<std::string_view>;
+    struct KeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return a.Tie() < b.Tie();
+        }
+    };
     struct Cached {
         Picture picture;
         uint64_t lastUsed;
+        size_t bytes;
     };
+    void Trim();
     TTF_Font* OpenFont(const std::string& file, int px, int outline);
     // The font files to try for a text, in order (found once per asset folder and request).
     const std::vector<std::string>& Chain(AssetStore& assets, const std::string& requested);
@@ -63,7 +91,10 @@ private:
     SDL_Renderer* renderer_;
     uint64_t frame_ = 0;
     std::map<FontKey, Font> fonts_;
-    std::map<PictureKey, Cached> pictures_;
+    std::map<PictureKey, Cached, KeyLess> pictures_;
+    size_t budget_;
+    size_t bytes_ = 0;
+    uint64_t nextId_ = 1;
     std::map<std::string, std::vector<std::string>> chains_;
     std::set<std::string> reported_;
 };

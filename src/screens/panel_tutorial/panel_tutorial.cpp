@@ -1,6 +1,7 @@
 #include "screens/panel_tutorial/panel_tutorial.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "context/game_response.h"
@@ -153,11 +154,12 @@ Rect Panel_Tutorial::SnapToPixels(Rect r, float nudgeLow, float nudgeHigh) const
     return {std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x), std::abs(q.y - p.y)};
 }
 
-Panel_Tutorial::MaskLayout Panel_Tutorial::Mask() const {
-    MaskLayout out;
+void Panel_Tutorial::Mask(MaskLayout& out) const {
+    out.darks.clear();
+    out.ring.reset();
     TutorialMgr* t = TutorialMgr::InstanceNotAutoCreate();
     // Only a guide whose hand moves has set its clip areas for this showing.
-    if (!t || !m_hand || !m_hand->activeSelf() || !node()->rect()) return out;
+    if (!t || !m_hand || !m_hand->activeSelf() || !node()->rect()) return;
     const Rect whole = SnapToPixels(node()->rect()->LocalRect());
     const Vec2 c = UiRootToLocal(t->clipParams[0], t->clipParams[1]);
     const float radius = t->clipParams[2];
@@ -170,29 +172,29 @@ Panel_Tutorial::MaskLayout Panel_Tutorial::Mask() const {
     const float halfW = t->clipParams2[2], halfH = t->clipParams2[3];
     const Rect box = SnapToPixels({q.x - halfW, q.y - halfH, 2 * halfW, 2 * halfH});
     // Cut the window along every edge of the two areas; each cell outside both is dark.
-    std::vector<float> xs{whole.x, whole.x + whole.w, circle.x, circle.x + circle.w, box.x, box.x + box.w};
-    std::vector<float> ys{whole.y, whole.y + whole.h, circle.y, circle.y + circle.h, box.y, box.y + box.h};
-    for (auto* v : {&xs, &ys}) {
-        const float lo = v == &xs ? whole.x : whole.y;
-        const float hi = v == &xs ? whole.x + whole.w : whole.y + whole.h;
-        for (float& f : *v) f = std::clamp(f, lo, hi);
-        std::sort(v->begin(), v->end());
-        v->erase(std::unique(v->begin(), v->end()), v->end());
-    }
-    for (size_t i = 0; i + 1 < xs.size(); ++i)
-        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+    // (fixed arrays: the mask is laid every frame and allocates nothing)
+    std::array<float, 6> xs{whole.x, whole.x + whole.w, circle.x, circle.x + circle.w, box.x, box.x + box.w};
+    std::array<float, 6> ys{whole.y, whole.y + whole.h, circle.y, circle.y + circle.h, box.y, box.y + box.h};
+    auto edges = [](std::array<float, 6>& v, float lo, float hi) {
+        for (float& f : v) f = std::clamp(f, lo, hi);
+        std::sort(v.begin(), v.end());
+        return static_cast<size_t>(std::unique(v.begin(), v.end()) - v.begin());
+    };
+    const size_t nx = edges(xs, whole.x, whole.x + whole.w), ny = edges(ys, whole.y, whole.y + whole.h);
+    for (size_t i = 0; i + 1 < nx; ++i)
+        for (size_t j = 0; j + 1 < ny; ++j) {
             const Rect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             const Vec2 mid = cell.Center();
             if (circle.Contains(mid) || box.Contains(mid)) continue;
             out.darks.push_back(cell);
         }
     if (radius > 0) out.ring = circle;
-    return out;
 }
 
 void Panel_Tutorial::LayMask() {
     if (!m_mask) return;
-    const MaskLayout mask = Mask();
+    MaskLayout& mask = mask_;
+    Mask(mask);
     const std::vector<Rect>& pieces = mask.darks;
     // A renderer that truncates a rectangle's corner and size, and one that samples pixel
     // centres, both fill exactly the pixels between two whole-pixel edges moved on by a hair:

@@ -38,10 +38,17 @@ public:
         std::vector<Rect> darks;
         std::optional<Rect> ring;
     };
-    MaskLayout Mask() const;
+    MaskLayout Mask() const {
+        MaskLayout out;
+        Mask(out);
+        return out;
+    }
+    // The same into `out`, whose storage the window keeps from frame to frame.
+    void Mask(MaskLayout& out) const;
     // A screen point as a point of this window.
     Vec2 ScreenToLocal(Vec2 screen) const;
 
+    MaskLayout mask_;  // laid every frame
     TweenId handMoveSequence = 0;
     Node* m_hand = nullptr;
     Image* m_handImg = nullptr;
