@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -39,7 +40,8 @@ void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new(std::size_t size, std::align_val_t align) {
     g_news.fetch_add(1, std::memory_order_relaxed);
     const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a ? (size + a - 1) / a * a : a)) return p;
+    const std::size_t rounded = std::max(a, (size + a - 1) / a * a);  // aligned_alloc wants a multiple
+    if (void* p = std::aligned_alloc(a, rounded)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }

@@ -149,8 +149,9 @@ TEST_F(SdlSceneTest, OnlyFramesThatChangeThePictureArePresentedAndTheyShowWhatAR
         auto again = Read(*full, redrawn);
         ASSERT_TRUE(now && now->ok() && again && again->ok());
         EXPECT_EQ(FirstDifference(*now, *again), "");
-        if (step.presents && std::string(step.what) != "the window exposed")
+        if (step.presents && std::string(step.what) != "the window exposed") {
             EXPECT_NE(FirstDifference(*now, *last), "") << "the change shows";
+        }
         last = std::move(now);
     }
 }

@@ -37,7 +37,9 @@ TEST(StartTiming, TheReportedStartScreenIsTheSettledOne) {
     auto md5 = [&](const std::string& name) { return test::Run("md5sum < '" + (dir / name).string() + "'"); };
     EXPECT_EQ(md5("f" + std::to_string(complete) + ".png"), md5("settled.png"));
     // reported no later than it was so
-    if (complete > 1) EXPECT_NE(md5("f" + std::to_string(complete - 1) + ".png"), md5("settled.png"));
+    if (complete > 1) {
+        EXPECT_NE(md5("f" + std::to_string(complete - 1) + ".png"), md5("settled.png"));
+    }
 }
 
 }  // namespace
