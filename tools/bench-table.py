@@ -13,6 +13,7 @@ windowed figures tools/bench-window.py wrote (--window). A figure whose source i
 import argparse
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -75,7 +76,14 @@ def load_benchmarks(path):
         return {}
     with open(path) as f:
         data = json.load(f)
-    return {b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"}
+    # A benchmark's options ride on its name ("/iterations:6000/manual_time"); the table knows it
+    # by its name and arguments alone.
+    options = re.compile(r"/(iterations:\d+|repeats:\d+|min_time:[^/]+|manual_time|real_time|process_time)")
+    return {
+        options.sub("", b["name"]): b
+        for b in data.get("benchmarks", [])
+        if b.get("run_type", "iteration") == "iteration"
+    }
 
 
 def bench_time(b, unit):
