@@ -57,7 +57,8 @@ struct DesktopAnalytics::State {
             lock.lock();
             sending = false;
             idle.notify_all();
-            if (stop) break;
+            // A quit that came during the send still sends what was logged meanwhile: the wait at
+            // the top of the loop sees its wish and ends the loop only once nothing is wanted.
         }
         finished = true;
         idle.notify_all();
