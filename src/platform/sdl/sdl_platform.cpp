@@ -86,8 +86,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
     }
     const bool software = options.rendering == SdlRendering::Software ||
                           (options.rendering == SdlRendering::Automatic && offscreen);
-    software ? static_cast<void>(SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"))
-             : static_cast<void>(SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION));
+    if (software)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    else
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     auto impl = std::make_unique<Impl>();
     if (TTF_Init() != 0)
         log::Error("the font library failed to start ({}); texts are not drawn", TTF_GetError());
@@ -204,8 +206,10 @@ double SdlPlatform::FrameDelta() {
             // Nothing was presented, so no vsync paced the last frame: sleep here. At rest an
             // event ends the sleep early, so a touch on a still screen is answered at once.
             const auto ms = static_cast<int>(wait * 1000);
-            s.restedLastFrame ? static_cast<void>(SDL_WaitEventTimeout(nullptr, ms))
-                              : SDL_Delay(static_cast<Uint32>(ms));
+            if (s.restedLastFrame)
+                SDL_WaitEventTimeout(nullptr, ms);
+            else
+                SDL_Delay(static_cast<Uint32>(ms));
             now = SDL_GetPerformanceCounter();
         }
     }
