@@ -181,6 +181,13 @@ void Outcome::Add(const Outcome& o) {
     for (size_t i = 0; i < gained.size(); ++i) gained[i] = static_cast<int16_t>(gained[i] + o.gained[i]);
 }
 
+bool Outcome::AnyGained() const {
+    // Branch-free, so that the search's many outcomes with nothing gained cost a few vector ops.
+    int16_t most = 0;
+    for (int16_t g : gained) most = std::max(most, g);
+    return most > 0;
+}
+
 // ---- BoardModel: cells
 
 BoardModel::BoardModel(int rows, int cols, bool squares)
@@ -299,12 +306,16 @@ CellMask BoardModel::FitMask(const Piece& piece) const {
 }
 
 bool BoardModel::PlaceableSomewhere(const Piece& piece) const {
+    return piece.Count() == 0 || PlaceableSomewhere(piece, FitMask(piece));
+}
+
+bool BoardModel::PlaceableSomewhere(const Piece& piece, CellMask fitMask) const {
     if (piece.Count() == 0) return true;
     // Origins on the board only: the box corner at least (MinRow, MinCol) from the edges.
     const LayoutMasks& m = MasksFor(rows_, cols_);
     const CellMask originOnBoard = ~m.rowsBelow[static_cast<size_t>(std::min<int>(piece.MinRow(), rows_))] &
                                    ~m.colsBelow[static_cast<size_t>(std::min<int>(piece.MinCol(), cols_))];
-    return (FitMask(piece) & originOnBoard) != 0;
+    return (fitMask & originOnBoard) != 0;
 }
 
 bool BoardModel::AnyPlaceable(std::span<const Piece> pieces) const {
@@ -317,6 +328,19 @@ namespace {
 
 // The kill set on a rows x cols board; with Rows and Cols given, the folds below shift by
 // constants, several times cheaper on 128-bit masks than shifts by a variable.
+// Bit i set when bits i, i + step, ..., i + (n - 1) step of `m` all are: the AND of n shifted
+// copies, built by doubling runs (n = 9 takes four folds instead of eight).
+inline CellMask FoldedOnto(CellMask m, int n, int step) {
+    CellMask run = m;  // covers `have` steps
+    int have = 1;
+    while (have * 2 <= n) {
+        run &= run >> (have * step);
+        have *= 2;
+    }
+    if (have < n) run &= run >> ((n - have) * step);
+    return run;
+}
+
 template <int Rows, int Cols>
 KillSet KillsOn(int rowsAtRun, int colsAtRun, bool squares, CellMask filled, CellMask blocks,
                 CellMask magnets) {
@@ -326,11 +350,8 @@ KillSet KillsOn(int rowsAtRun, int colsAtRun, bool squares, CellMask filled, Cel
     CellMask lines = 0;
     // Every line at once: folding the board onto its first column (its first row) leaves a bit on
     // each row's (column's) first cell that is set when the whole line is filled.
-    CellMask fullRows = filled, fullCols = filled;
-    for (int i = 1; i < cols; ++i) fullRows &= filled >> i;
-    for (int i = 1; i < rows; ++i) fullCols &= filled >> (i * cols);
-    fullRows &= m.col[0];
-    fullCols &= m.row[0];
+    const CellMask fullRows = FoldedOnto(filled, cols, 1) & m.col[0];
+    const CellMask fullCols = FoldedOnto(filled, rows, cols) & m.row[0];
     ForEachBit(fullRows, [&](int i) {
         const int r = i / cols;
         k.rows = static_cast<uint16_t>(k.rows | 1u << r);

@@ -124,6 +124,8 @@ struct Outcome {
     std::array<int16_t, kItemTypeCount> gained{};
 
     void Add(const Outcome& o);
+    // Some item counted for a target.
+    bool AnyGained() const;
 };
 
 class BoardModel {
@@ -163,6 +165,9 @@ public:
     ItemType Type(int row, int col) const;
     bool Filled(int row, int col) const;
     int BombStep(int row, int col) const;
+    // The same by cell index (row * Cols() + col), which must lie on the board: for loops over a mask.
+    ItemType TypeAt(int index) const { return static_cast<ItemType>(At(index).type); }
+    int BombStepAt(int index) const { return At(index).bombStep; }
     CellMask FilledMask() const { return filled_; }
     CellMask BlockMask() const { return blocks_; }
     // Cells of plain magnets, the ones that link lines.
@@ -179,6 +184,8 @@ public:
     CellMask FitMask(const Piece& piece) const;
     // Some origin on the board fits the piece (the game's availability test for one shape).
     bool PlaceableSomewhere(const Piece& piece) const;
+    // The same from the piece's FitMask, for a caller that has it already.
+    bool PlaceableSomewhere(const Piece& piece, CellMask fitMask) const;
     // Some piece is placeable somewhere; false for none. A level fails when this is false.
     bool AnyPlaceable(std::span<const Piece> pieces) const;
 

@@ -23,6 +23,7 @@ bool LevelGoal::Reached() const {
 }
 
 bool LevelGoal::Book(const Outcome& o) {
+    if (!o.AnyGained()) return false;
     bool any = false;
     for (size_t i = 0; i < has.size(); ++i) {
         if (o.gained[i] <= 0) continue;
@@ -88,11 +89,17 @@ void ForEachBit(CellMask m, F&& f) {
         f(64 + std::countr_zero(part));
 }
 
+[[gnu::always_inline]] inline int LowestBit(CellMask m) {
+    const auto low = static_cast<uint64_t>(m);
+    return low ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<uint64_t>(m >> 64));
+}
+
 double Gains(const Outcome& o, const LevelGoal& before) {
     double s = kClear * o.kills.GoldN() + kCoin * o.coins;
-    for (size_t i = 0; i < before.has.size(); ++i)
-        if (before.has[i] && before.remaining[i] > 0)
-            s += kTargetItem * std::min<int>(o.gained[i], before.remaining[i]);
+    if (o.AnyGained())
+        for (size_t i = 0; i < before.has.size(); ++i)
+            if (before.has[i] && before.remaining[i] > 0)
+                s += kTargetItem * std::min<int>(o.gained[i], before.remaining[i]);
     if (before.Remaining(ItemType::NormalIce2) > 0) s += kIceLayer * o.iceLayers;
     s += (before.Remaining(ItemType::Boom) > 0 ? kBombLostTarget : kBombLost) * o.bombsExploded;
     return s;
@@ -135,10 +142,41 @@ uint64_t KeyOf(const Node& n) {
 
 namespace {
 
+// The target each item type counts for on the boards of one search: it depends only on the
+// colour order, which no placement changes, so the search looks it up instead of asking.
+using TargetTable = std::array<ItemType, kItemTypeCount>;
+
+TargetTable TargetsOf(const BoardModel& b) {
+    TargetTable t{};
+    for (int i = 0; i < kItemTypeCount; ++i) t[static_cast<size_t>(i)] = b.TargetOf(static_cast<ItemType>(i));
+    return t;
+}
+
+// Bit counts, the board's portable PopCount or the processor's own instruction.
+struct PortablePop {
+    static int Count(CellMask m) { return PopCount(m); }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QD_POPCNT_DISPATCH 1
+// Inlined only into functions built for the popcnt instruction, where the builtin becomes it.
+struct HardwarePop {
+    [[gnu::always_inline]] static inline int Count(CellMask m) {
+        return __builtin_popcountll(static_cast<uint64_t>(m)) + __builtin_popcountll(static_cast<uint64_t>(m >> 64));
+    }
+};
+
+bool HasPopcnt() {
+    static const bool has = __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
+
 // Openness with the row length known: shifts by a constant cost a third of those by a variable on
 // the 128-bit masks, and the search asks this for every board it makes. Cols 0: the board's own.
-template <int Cols>
-double OpennessOf(const BoardModel& b, const LevelGoal& goal) {
+template <int Cols, class Pop>
+[[gnu::always_inline]] inline double OpennessOf(const BoardModel& b, const LevelGoal& goal,
+                                                const TargetTable& targets) {
     const LayoutBits& l = CachedBits(b);
     const int cols = Cols ? Cols : b.Cols();
     const CellMask filled = b.FilledMask();
@@ -146,50 +184,78 @@ double OpennessOf(const BoardModel& b, const LevelGoal& goal) {
     // Empty cells with no empty neighbour: only a single cell can ever go there.
     const CellMask neighbours =
         ((empty >> 1) & ~l.lastCol) | ((empty << 1) & ~l.firstCol) | (empty >> cols) | (empty << cols);
-    const int holes = PopCount(empty & ~neighbours & l.all);
+    const int holes = Pop::Count(empty & ~neighbours & l.all);
     // Changes between filled and empty along rows and columns: a ragged board is hard to fill.
-    const int ragged = PopCount((filled ^ (filled >> 1)) & ~l.lastCol & l.all) +
-                       PopCount((filled ^ (filled >> cols)) & (l.all >> cols)) +
-                       PopCount(empty & l.firstCol) + PopCount(empty & l.lastCol);
+    const int ragged = Pop::Count((filled ^ (filled >> 1)) & ~l.lastCol & l.all) +
+                       Pop::Count((filled ^ (filled >> cols)) & (l.all >> cols)) +
+                       Pop::Count(empty & l.firstCol) + Pop::Count(empty & l.lastCol);
     const CellMask h3 = empty & (empty >> 1) & (empty >> 2) & l.fit3;
-    const int room3 = PopCount(h3 & (h3 >> cols) & (h3 >> 2 * cols));
-    const int room5h = PopCount(empty & (empty >> 1) & (empty >> 2) & (empty >> 3) & (empty >> 4) & l.fit5);
+    const int room3 = Pop::Count(h3 & (h3 >> cols) & (h3 >> 2 * cols));
+    const int room5h = Pop::Count(empty & (empty >> 1) & (empty >> 2) & (empty >> 3) & (empty >> 4) & l.fit5);
     const int room5v =
-        PopCount(empty & (empty >> cols) & (empty >> 2 * cols) & (empty >> 3 * cols) & (empty >> 4 * cols));
+        Pop::Count(empty & (empty >> cols) & (empty >> 2 * cols) & (empty >> 3 * cols) & (empty >> 4 * cols));
 
-    double s = -60.0 * holes - 8.0 * ragged - 4.0 * PopCount(filled);
+    double s = -60.0 * holes - 8.0 * ragged - 4.0 * Pop::Count(filled);
     s += room3 ? 6.0 * std::min(room3, 8) : -500.0;
     s += room5h ? 3.0 * std::min(room5h, 6) : -300.0;
     s += room5v ? 3.0 * std::min(room5v, 6) : -300.0;
 
     const bool needBombs = goal.Remaining(ItemType::Boom) > 0;
-    ForEachBit(b.SpecialMask(), [&](int i) {
+    // A plain loop, not ForEachBit: a lambda would be built without the popcnt target.
+    for (CellMask m = b.SpecialMask(); m; m &= m - 1) {
+        const int i = LowestBit(m);
         const int r = i / cols, c = i % cols;
-        const ItemType t = b.Type(r, c);
-        if (t == ItemType::Boom && b.BombStep(r, c) != BoardModel::kUnregistered) {
+        const ItemType t = b.TypeAt(i);
+        if (t == ItemType::Boom && b.BombStepAt(i) != BoardModel::kUnregistered) {
             // Bombs near their end are to be cleared first.
-            const int left = std::clamp(b.BombStep(r, c), 0, 5);
+            const int left = std::clamp(b.BombStepAt(i), 0, 5);
             s -= (needBombs ? 250.0 : 40.0) * (5 - left);
         }
-        const ItemType target = b.TargetOf(t);
-        if (target == ItemType::Empty || goal.Remaining(target) <= 0) return;
+        const ItemType target = targets[static_cast<size_t>(t)];
+        if (target == ItemType::Empty || goal.Remaining(target) <= 0) continue;
         // A wanted item in a nearly full line is nearly collected.
-        const int rowFill = PopCount(filled & l.row[static_cast<size_t>(r)]);
-        const int colFill = PopCount(filled & l.col[static_cast<size_t>(c)]);
+        const int rowFill = Pop::Count(filled & l.row[static_cast<size_t>(r)]);
+        const int colFill = Pop::Count(filled & l.col[static_cast<size_t>(c)]);
         s += 60.0 * (rowFill * rowFill + colFill * colFill) / (cols * cols);
-    });
+    }
     return s;
+}
+
+template <class Pop>
+[[gnu::always_inline]] inline double OpennessBySize(const BoardModel& b, const LevelGoal& goal,
+                                                    const TargetTable& targets) {
+    switch (b.Cols()) {
+        case 8: return OpennessOf<8, Pop>(b, goal, targets);
+        case 9: return OpennessOf<9, Pop>(b, goal, targets);
+        case 10: return OpennessOf<10, Pop>(b, goal, targets);
+        default: return OpennessOf<0, Pop>(b, goal, targets);
+    }
+}
+
+double OpennessPortable(const BoardModel& b, const LevelGoal& goal, const TargetTable& targets) {
+    return OpennessBySize<PortablePop>(b, goal, targets);
+}
+
+#ifdef QD_POPCNT_DISPATCH
+// A fifth of the search's time is spent counting bits; the instruction is on every x86-64
+// processor of the last fifteen years, but not in the baseline the game is built for.
+[[gnu::target("popcnt")]] double OpennessPopcnt(const BoardModel& b, const LevelGoal& goal,
+                                                const TargetTable& targets) {
+    return OpennessBySize<HardwarePop>(b, goal, targets);
+}
+#endif
+
+double OpennessWith(const BoardModel& b, const LevelGoal& goal, const TargetTable& targets) {
+#ifdef QD_POPCNT_DISPATCH
+    if (HasPopcnt()) return OpennessPopcnt(b, goal, targets);
+#endif
+    return OpennessPortable(b, goal, targets);
 }
 
 }  // namespace
 
 double BotPlanner::Openness(const BoardModel& b, const LevelGoal& goal) {
-    switch (b.Cols()) {
-        case 8: return OpennessOf<8>(b, goal);
-        case 9: return OpennessOf<9>(b, goal);
-        case 10: return OpennessOf<10>(b, goal);
-        default: return OpennessOf<0>(b, goal);
-    }
+    return OpennessWith(b, goal, TargetsOf(b));
 }
 
 TrayPlan BotPlanner::Plan(const BoardModel& board, std::span<const TrayPiece> tray,
@@ -213,8 +279,9 @@ TrayPlan BotPlanner::Plan(const BoardModel& board, std::span<const TrayPiece> tr
     const size_t width =
         leaves <= options_.exhaustiveLeaves ? std::numeric_limits<size_t>::max() : options_.beamWidth;
 
+    const TargetTable targets = TargetsOf(board);
     Node root{board, goal};
-    root.score = Openness(board, goal);
+    root.score = OpennessWith(board, goal, targets);
     std::vector<Node> frontier{root};
     std::vector<Node> next;
     std::unordered_set<uint64_t> seen;
@@ -277,14 +344,15 @@ TrayPlan BotPlanner::Plan(const BoardModel& board, std::span<const TrayPiece> tr
                             if (child.used & (1u << j)) continue;
                             const Piece& p = tray[static_cast<size_t>(j)].piece;
                             rest = true;
-                            if (!child.board.FitMask(p))
+                            const CellMask fits = child.board.FitMask(p);
+                            if (!fits)
                                 penalty += kDeadPiece;
                             else if (!placeable)
-                                placeable = child.board.PlaceableSomewhere(p);
+                                placeable = child.board.PlaceableSomewhere(p, fits);
                         }
                         child.failed = rest && !placeable;
                     }
-                    child.score = child.gains + penalty + Openness(child.board, child.goal) +
+                    child.score = child.gains + penalty + OpennessWith(child.board, child.goal, targets) +
                                   (child.won ? kWin : 0) + (child.failed ? kFail : 0);
                     if (child.won || child.failed || child.depth == n) {
                         offerLeaf(child);

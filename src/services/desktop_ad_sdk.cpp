@@ -221,6 +221,8 @@ BannerAdPtr DesktopAdSdk::CreateBanner(const std::string&, BannerAdHandlers hand
 void DesktopAdSdk::AdvanceClock(double realNow) {
     std::unique_lock lock(core_->mutex);
     core_->now = std::max(core_->now, realNow);
+    // Called every frame: the worker is woken only when a job has come due, not to find none.
+    if (!core_->Due() && !core_->busy) return;
     core_->wake.notify_all();
     core_->settled.wait(lock, [&] { return core_->stop || (!core_->busy && !core_->Due()); });
 }
