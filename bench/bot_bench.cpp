@@ -1,4 +1,4 @@
-// The bot playing the first shipped levels headless: the whole frame (scene, tweens, windows,
+// The bot playing the shipped levels headless: the whole frame (scene, tweens, windows,
 // board) and the planner, as `--headless --bot` runs them.
 #include <benchmark/benchmark.h>
 
@@ -36,6 +36,7 @@ void BM_BotLevels(benchmark::State& state) {
     state.counters["levels/s"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
                                                     benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BotLevels)->Arg(5)->Unit(benchmark::kMillisecond);
+// Every shipped level once, as the speed goal is stated; one pass takes a few seconds.
+BENCHMARK(BM_BotLevels)->Arg(120)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

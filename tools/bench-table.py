@@ -113,11 +113,14 @@ def main():
 
     rows = []  # (figure, value text or None, goal text, met: True/False/None)
 
-    def add(figure, value, fmt, goal, limit=None):
+    def add(figure, value, fmt, goal, limit=None, at_least=None):
         if value is None:
             rows.append((figure, None, goal, None))
         else:
-            rows.append((figure, fmt.format(value), goal, None if limit is None else value <= limit))
+            met = None if limit is None else value <= limit
+            if at_least is not None:
+                met = value >= at_least
+            rows.append((figure, fmt.format(value), goal, met))
 
     def wmed(key):
         s = window.get(key)
@@ -158,8 +161,8 @@ def main():
         add(name, b and bench_time(b, "us"), "{:.2f} us", "(inside the 20 us frame)")
     b = benches.get("BM_LoadMapFiles")
     add("BM_LoadMapFiles (500 levels + 50 shapes)", b and bench_time(b, "ms"), "{:.1f} ms", "(inside start-up)")
-    b = benches.get("BM_BotLevels/5")
-    add("BM_BotLevels/5", b and bench_time(b, "ms"), "{:.0f} ms", "(tracked)")
+    b = benches.get("BM_BotLevels/120")
+    add("bot, every shipped level once (levels/s)", b and b.get("levels/s"), "{:.0f}", ">= 50", at_least=50)
 
     width = max(len(r[0]) for r in rows)
     print(f"{'figure':{width}}  {'measured':>16}  {'goal':<24} ")

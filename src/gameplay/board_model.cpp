@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace qd {
 
@@ -182,10 +183,16 @@ void Outcome::Add(const Outcome& o) {
 }
 
 bool Outcome::AnyGained() const {
-    // Branch-free, so that the search's many outcomes with nothing gained cost a few vector ops.
-    int16_t most = 0;
-    for (int16_t g : gained) most = std::max(most, g);
-    return most > 0;
+    // The counts only ever go up from zero, so any set bit is a gain; read as words, the search's
+    // many outcomes with nothing gained cost a handful of instructions.
+    static_assert(sizeof(gained) % sizeof(uint32_t) == 0);
+    uint32_t any = 0;
+    for (size_t at = 0; at < sizeof(gained); at += sizeof(uint32_t)) {
+        uint32_t word;
+        std::memcpy(&word, reinterpret_cast<const char*>(gained.data()) + at, sizeof word);
+        any |= word;
+    }
+    return any != 0;
 }
 
 // ---- BoardModel: cells
@@ -216,6 +223,7 @@ void BoardModel::SetType(int i, ItemType t) {
     blocks_ = t == ItemType::Empty ? blocks_ & ~bit : blocks_ | bit;
     specials_ = static_cast<int>(t) > static_cast<int>(ItemType::Normal) ? specials_ | bit : specials_ & ~bit;
     magnets_ = t == ItemType::Magnet ? magnets_ | bit : magnets_ & ~bit;
+    settlers_ = t == ItemType::Boom || IsColour(t) ? settlers_ | bit : settlers_ & ~bit;
 }
 
 void BoardModel::Lay(int row, int col, ItemType type, int bombStep) {
@@ -380,14 +388,18 @@ KillSet KillsOn(int rowsAtRun, int colsAtRun, bool squares, CellMask filled, Cel
                 lines |= m.col[static_cast<size_t>(c)];
             }
     }
-    if (squares)
+    if (squares) {
+        // Folded by three along rows, then columns: a bit left on a square's bottom-left cell
+        // says the whole square is filled.
+        const CellMask full = FoldedOnto(FoldedOnto(filled, 3, 1), 3, cols);
         for (int s = 0; s < 9; ++s) {
             const CellMask sq = m.square[static_cast<size_t>(s)];
-            if (sq && (filled & sq) == sq) {
+            if (sq && (full & sq & (~sq + 1))) {
                 k.squares = static_cast<uint16_t>(k.squares | 1u << s);
                 lines |= sq;
             }
         }
+    }
     k.cells = lines & blocks;
     return k;
 }
@@ -536,6 +548,35 @@ void BoardModel::KillCells(CellMask cells, bool removeAllIce, Outcome& out) {
 }
 
 Outcome BoardModel::Place(const Piece& piece, int row, int col) {
+    const int r0 = row + piece.MinRow(), c0 = col + piece.MinCol();
+    if (piece.Count() > 0 && r0 >= 0 && c0 >= 0 && r0 + piece.Height() <= rows_ &&
+        c0 + piece.Width() <= cols_) {
+        // The whole piece on the board: its plain blocks laid as one mask (what SetType does for
+        // each), then the cell with the item, if any, on its own.
+        const int shift = r0 * cols_ + c0;
+        const CellMask p = piece.Mask(cols_) << shift;
+        filled_ |= p;
+        blocks_ |= p;
+        specials_ &= ~p;
+        magnets_ &= ~p;
+        settlers_ &= ~p;
+        for (int i = 0; i < piece.Count(); ++i)
+            At(Index(row + piece.Row(i), col + piece.Col(i))) =
+                Cell{static_cast<uint8_t>(ItemType::Normal), true, kUnregistered};
+        if (piece.ItemIndex() >= 0)
+            SetType(Index(row + piece.Row(piece.ItemIndex()), col + piece.Col(piece.ItemIndex())),
+                    piece.Item());
+    } else {
+        PlaceCells(piece, row, col);
+    }
+    Outcome out;
+    out.kills = Kills();
+    KillCells(out.kills.cells, false, out);
+    out.coins = CoinsForClear(out.kills.GoldN());
+    return out;
+}
+
+void BoardModel::PlaceCells(const Piece& piece, int row, int col) {
     for (int i = 0; i < piece.Count(); ++i) {
         const int r = row + piece.Row(i), c = col + piece.Col(i);
         if (!OnBoard(r, c)) continue;
@@ -545,17 +586,12 @@ Outcome BoardModel::Place(const Piece& piece, int row, int col) {
         At(k).bombStep = kUnregistered;
         filled_ |= kOne << k;
     }
-    Outcome out;
-    out.kills = Kills();
-    KillCells(out.kills.cells, false, out);
-    out.coins = CoinsForClear(out.kills.GoldN());
-    return out;
 }
 
 Outcome BoardModel::Settle() {
     Outcome out;
     CellMask exploding = 0;
-    ForEachBit(specials_, [&](int i) {
+    ForEachBit(settlers_, [&](int i) {
         Cell& cell = At(i);
         if (static_cast<ItemType>(cell.type) != ItemType::Boom || cell.bombStep == kUnregistered) return;
         if (cell.bombStep <= 1) {
@@ -569,7 +605,7 @@ Outcome BoardModel::Settle() {
         ++out.bombsExploded;
         KillCells(Area3x3(i / cols_, i % cols_) & blocks_, false, out);
     });
-    ForEachBit(specials_, [&](int i) {
+    ForEachBit(settlers_, [&](int i) {
         const auto t = static_cast<ItemType>(At(i).type);
         if (!IsColour(t)) return;
         if (const ItemType next = NextColour(t); next != ItemType::Empty) SetType(i, next);

@@ -227,6 +227,8 @@ private:
     void SetType(int i, ItemType t);
     void KillBlock(int i, bool removeAllIce, Outcome& out);
     void KillCells(CellMask cells, bool removeAllIce, Outcome& out);
+    // Lays the piece's cells one by one, those off the board skipped.
+    void PlaceCells(const Piece& piece, int row, int col);
     KillSet KillsOf(CellMask filled, CellMask blocks, CellMask magnets) const;
 
     std::array<Cell, kMaxSide * kMaxSide> cells_{};
@@ -234,6 +236,7 @@ private:
     CellMask blocks_ = 0;
     CellMask magnets_ = 0;
     CellMask specials_ = 0;
+    CellMask settlers_ = 0;  // plain bombs and colour blocks: the cells Settle steps
     int8_t rows_ = 0, cols_ = 0;
     bool squares_ = false;
     int8_t colourCount_ = 0;

@@ -162,7 +162,8 @@ struct PortablePop {
 // Inlined only into functions built for the popcnt instruction, where the builtin becomes it.
 struct HardwarePop {
     [[gnu::always_inline]] static inline int Count(CellMask m) {
-        return __builtin_popcountll(static_cast<uint64_t>(m)) + __builtin_popcountll(static_cast<uint64_t>(m >> 64));
+        return __builtin_popcountll(static_cast<uint64_t>(m)) +
+               __builtin_popcountll(static_cast<uint64_t>(m >> 64));
     }
 };
 
