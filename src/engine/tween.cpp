@@ -7,54 +7,10 @@
 
 namespace qd {
 
-namespace tween {
-
-namespace {
-Tween Make(Node* n, double duration, std::function<std::function<void(float)>()> begin) {
-    Tween t;
-    if (n) {
-        t.target = NodeRef(n);
-        t.hasTarget = true;
-    }
-    t.duration = duration;
-    t.begin = std::move(begin);
-    return t;
-}
-}  // namespace
-
-Tween Move(Node* n, Vec3 to, double duration) {
-    NodeRef ref(n);
-    return Make(n, duration, [ref, to]() -> std::function<void(float)> {
-        const Vec3 from = ref->position();
-        return [ref, from, to](float k) {
-            if (Node* node = ref.get()) node->SetPosition(Lerp(from, to, k));
-        };
-    });
-}
-
-Tween LocalMove(Node* n, Vec3 to, double duration) {
-    NodeRef ref(n);
-    return Make(n, duration, [ref, to]() -> std::function<void(float)> {
-        const Vec3 from = ref->localPosition();
-        return [ref, from, to](float k) {
-            if (Node* node = ref.get()) node->SetLocalPosition(Lerp(from, to, k));
-        };
-    });
-}
-
-Tween Scale(Node* n, Vec3 to, double duration) {
-    NodeRef ref(n);
-    return Make(n, duration, [ref, to]() -> std::function<void(float)> {
-        const Vec3 from = ref->localScale();
-        return [ref, from, to](float k) {
-            if (Node* node = ref.get()) node->SetLocalScale(Lerp(from, to, k));
-        };
-    });
-}
-
 namespace {
 // The colour a fade or colour tween drives, in the documented order of preference.
 Color* ColorOf(Node* n, bool includeGroup, float** groupAlpha) {
+    if (!n) return nullptr;
     if (includeGroup)
         if (auto* g = n->GetComponent<CanvasGroup>()) {
             *groupAlpha = &g->alpha;
@@ -67,43 +23,50 @@ Color* ColorOf(Node* n, bool includeGroup, float** groupAlpha) {
 }
 }  // namespace
 
+namespace tween {
+
+namespace {
+Tween Make(Node* n, double duration, TweenProperty property) {
+    Tween t;
+    if (n) {
+        t.target = NodeRef(n);
+        t.hasTarget = true;
+    }
+    t.duration = duration;
+    t.property = property;
+    return t;
+}
+
+Tween MakeVec(Node* n, double duration, TweenProperty property, Vec3 to) {
+    Tween t = Make(n, duration, property);
+    t.toVec = to;
+    return t;
+}
+}  // namespace
+
+Tween Move(Node* n, Vec3 to, double duration) { return MakeVec(n, duration, TweenProperty::Position, to); }
+
+Tween LocalMove(Node* n, Vec3 to, double duration) {
+    return MakeVec(n, duration, TweenProperty::LocalPosition, to);
+}
+
+Tween Scale(Node* n, Vec3 to, double duration) { return MakeVec(n, duration, TweenProperty::Scale, to); }
+
 Tween Fade(Node* n, float to, double duration) {
-    NodeRef ref(n);
-    return Make(n, duration, [ref, to]() -> std::function<void(float)> {
-        float* group = nullptr;
-        Color* c = ColorOf(ref.get(), true, &group);
-        const float from = group ? *group : (c ? c->a : 0.0f);
-        return [ref, from, to](float k) {
-            Node* node = ref.get();
-            if (!node) return;
-            float* g = nullptr;
-            Color* col = ColorOf(node, true, &g);
-            const float v = Lerp(from, to, k);
-            if (g)
-                *g = v;
-            else if (col)
-                col->a = v;
-        };
-    });
+    Tween t = Make(n, duration, TweenProperty::Alpha);
+    t.toAlpha = to;
+    return t;
 }
 
 Tween ColorTo(Node* n, Color to, double duration) {
-    NodeRef ref(n);
-    return Make(n, duration, [ref, to]() -> std::function<void(float)> {
-        float* unused = nullptr;
-        Color* c = ColorOf(ref.get(), false, &unused);
-        const Color from = c ? *c : to;
-        return [ref, from, to](float k) {
-            Node* node = ref.get();
-            if (!node) return;
-            float* g = nullptr;
-            if (Color* col = ColorOf(node, false, &g)) *col = Lerp(from, to, k);
-        };
-    });
+    Tween t = Make(n, duration, TweenProperty::Colour);
+    t.toColour = to;
+    return t;
 }
 
 Tween Value(double duration, std::function<void(float)> fn, Node* target) {
-    Tween t = Make(target, duration, [fn]() { return fn; });
+    Tween t = Make(target, duration, TweenProperty::Value);
+    t.value = std::move(fn);
     t.ease = Ease::Linear;
     return t;
 }
@@ -163,6 +126,11 @@ Sequence& Sequence::SetDelay(double s) {
     return *this;
 }
 
+Sequence& Sequence::SetLoops(int n) {
+    t_.loops = n;
+    return *this;
+}
+
 Tween Sequence::Build() && {
     t_.duration = end_;
     std::stable_sort(t_.callbacks.begin(), t_.callbacks.end(),
@@ -178,7 +146,69 @@ void Tweens::Bind(Run& r, const Tween& t) {
     for (size_t i = 0; i < t.children.size(); ++i) Bind(r.kids[i], t.children[i]);
 }
 
-bool Tweens::Advance(Run& r, double elapsed) {
+void Tweens::Rewind(Run& r) {
+    r.started = r.finished = false;
+    r.nextCallback = 0;
+    for (Run& k : r.kids) Rewind(k);
+}
+
+void Tweens::Begin(Run& r) {
+    const Tween& t = *r.t;
+    Node* n = t.target.get();
+    switch (t.property) {
+        case TweenProperty::Position: r.fromVec = n ? n->position() : t.toVec; break;
+        case TweenProperty::LocalPosition: r.fromVec = n ? n->localPosition() : t.toVec; break;
+        case TweenProperty::Scale: r.fromVec = n ? n->localScale() : t.toVec; break;
+        case TweenProperty::Alpha: {
+            float* group = nullptr;
+            Color* c = ColorOf(n, true, &group);
+            r.fromAlpha = group ? *group : (c ? c->a : 0.0f);
+            break;
+        }
+        case TweenProperty::Colour: {
+            float* unused = nullptr;
+            Color* c = ColorOf(n, false, &unused);
+            r.fromColour = c ? *c : t.toColour;
+            break;
+        }
+        case TweenProperty::None:
+        case TweenProperty::Value: break;
+    }
+}
+
+void Tweens::Apply(const Run& r, float k) {
+    const Tween& t = *r.t;
+    if (t.property == TweenProperty::Value) {
+        if (t.value) t.value(k);
+        return;
+    }
+    Node* n = t.target.get();
+    if (!n) return;
+    switch (t.property) {
+        case TweenProperty::Position: n->SetPosition(Lerp(r.fromVec, t.toVec, k)); break;
+        case TweenProperty::LocalPosition: n->SetLocalPosition(Lerp(r.fromVec, t.toVec, k)); break;
+        case TweenProperty::Scale: n->SetLocalScale(Lerp(r.fromVec, t.toVec, k)); break;
+        case TweenProperty::Alpha: {
+            float* g = nullptr;
+            Color* col = ColorOf(n, true, &g);
+            const float v = Lerp(r.fromAlpha, t.toAlpha, k);
+            if (g)
+                *g = v;
+            else if (col)
+                col->a = v;
+            break;
+        }
+        case TweenProperty::Colour: {
+            float* g = nullptr;
+            if (Color* col = ColorOf(n, false, &g)) *col = Lerp(r.fromColour, t.toColour, k);
+            break;
+        }
+        case TweenProperty::None:
+        case TweenProperty::Value: break;
+    }
+}
+
+bool Tweens::Advance(Run& r, double elapsed, bool complete) {
     if (r.finished) return true;
     const Tween& t = *r.t;
     const double local = elapsed - t.delay;
@@ -189,10 +219,10 @@ bool Tweens::Advance(Run& r, double elapsed) {
     }
     if (!r.started) {
         r.started = true;
-        if (t.begin) r.set = t.begin();
+        Begin(r);
     }
     const double p = t.duration > 0 ? std::min(local / t.duration, 1.0) : 1.0;
-    if (r.set) r.set(Evaluate(t.ease, static_cast<float>(p)));
+    if (t.property != TweenProperty::None) Apply(r, Evaluate(t.ease, static_cast<float>(p)));
     bool kidsDone = true;
     for (size_t i = 0; i < r.kids.size(); ++i)
         if (!Advance(r.kids[i], local - t.childAt[i])) kidsDone = false;
@@ -205,27 +235,55 @@ bool Tweens::Advance(Run& r, double elapsed) {
     }
     if (local + 1e-9 >= t.duration && kidsDone && r.nextCallback == t.callbacks.size()) {
         r.finished = true;
-        if (t.onComplete) t.onComplete();
+        if (complete && t.onComplete) t.onComplete();
         return true;
     }
     return false;
 }
 
 TweenId Tweens::Play(Tween t) {
-    Running& r = active_.emplace_back();
+    if (spare_.empty())
+        active_.emplace_back();
+    else
+        active_.splice(active_.end(), spare_, spare_.begin());
+    Running& r = active_.back();
     r.id = next_++;
     r.tween = std::move(t);
+    r.run.started = r.run.finished = false;
+    r.run.nextCallback = 0;
+    r.elapsed = 0;
+    r.loopsDone = 0;
+    r.dead = false;
     Bind(r.run, r.tween);
     return r.id;
 }
 
+void Tweens::Recycle() {
+    for (auto it = active_.begin(); it != active_.end();) {
+        auto next = std::next(it);
+        if (it->dead) {
+            // What the tween holds (callbacks and their captures) goes now; the node and the
+            // run's vector stay for the next Play.
+            it->tween = Tween{};
+            it->run.t = nullptr;
+            it->run.kids.clear();
+            spare_.splice(spare_.end(), active_, it);
+        }
+        it = next;
+    }
+}
+
 void Tweens::Kill(TweenId id, bool complete) {
+    // A completion callback may kill or play tweens itself: nothing is recycled under it.
+    const bool outer = updating_;
+    updating_ = true;
     for (auto& r : active_)
         if (r.id == id && !r.dead) {
             r.dead = true;
             if (complete) Advance(r.run, std::numeric_limits<double>::infinity());
         }
-    if (!updating_) active_.remove_if([](const Running& r) { return r.dead; });
+    updating_ = outer;
+    if (!updating_) Recycle();
 }
 
 bool Tweens::Targets(const Tween& t, const Node* n) {
@@ -236,12 +294,15 @@ bool Tweens::Targets(const Tween& t, const Node* n) {
 }
 
 void Tweens::Kill(const Node* target, bool complete) {
+    const bool outer = updating_;
+    updating_ = true;
     for (auto& r : active_)
         if (!r.dead && Targets(r.tween, target)) {
             r.dead = true;
             if (complete) Advance(r.run, std::numeric_limits<double>::infinity());
         }
-    if (!updating_) active_.remove_if([](const Running& r) { return r.dead; });
+    updating_ = outer;
+    if (!updating_) Recycle();
 }
 
 bool Tweens::IsPlaying(TweenId id) const {
@@ -262,10 +323,19 @@ void Tweens::Update(double dt) {
     for (size_t i = 0; i < count && it != active_.end(); ++i, ++it) {
         if (it->dead) continue;
         it->elapsed += dt;
-        if (Advance(it->run, it->elapsed)) it->dead = true;
+        const bool loopsOn = LoopsOn(*it);
+        if (!Advance(it->run, it->elapsed, !loopsOn) || it->dead) continue;
+        if (loopsOn) {
+            // The next round starts from zero on the next step, as a tween played now would.
+            ++it->loopsDone;
+            it->elapsed = 0;
+            Rewind(it->run);
+        } else {
+            it->dead = true;
+        }
     }
     updating_ = false;
-    active_.remove_if([](const Running& r) { return r.dead; });
+    Recycle();
 }
 
 }  // namespace qd

@@ -17,6 +17,10 @@ namespace qd {
 
 using TweenId = uint64_t;
 
+// What a tween drives. The built-in properties need no callback, so starting one (and looping
+// one) puts nothing on the heap.
+enum class TweenProperty : uint8_t { None, Position, LocalPosition, Scale, Alpha, Colour, Value };
+
 // A tween description; build one with the factories below, then hand it to Tweens::Play.
 class Tween {
 public:
@@ -44,13 +48,24 @@ public:
         onComplete = std::move(fn);
         return *this;
     }
+    // Plays this many times, each from the start (its start values read again); -1 until killed.
+    // The completion callback runs after the last.
+    Tween&& SetLoops(int n) && {
+        loops = n;
+        return std::move(*this);
+    }
 
     NodeRef target;
     bool hasTarget = false;
     double duration = 0;
     double delay = 0;
     qd::Ease ease = qd::Ease::OutQuad;
-    std::function<std::function<void(float)>()> begin;  // captures the start value, returns the setter
+    int loops = 1;
+    TweenProperty property = TweenProperty::None;
+    Vec3 toVec{};                      // Position, LocalPosition, Scale
+    Color toColour{};                  // Colour
+    float toAlpha = 0;                 // Alpha
+    std::function<void(float)> value;  // Value: called with the eased progress
     std::function<void()> onComplete;
 
     // Sequence steps: child tweens with their start times, and callbacks with theirs.
@@ -85,6 +100,7 @@ public:
     Sequence& AppendCallback(std::function<void()> fn);
     Sequence& OnComplete(std::function<void()> fn);
     Sequence& SetDelay(double s);
+    Sequence& SetLoops(int n);
     Tween Build() &&;
 
 private:
@@ -110,9 +126,11 @@ public:
 private:
     struct Run {
         const Tween* t = nullptr;
-        std::function<void(float)> set;
         bool started = false, finished = false;
         size_t nextCallback = 0;
+        Vec3 fromVec{};  // the start values, read when the tween starts
+        Color fromColour{};
+        float fromAlpha = 0;
         std::vector<Run> kids;
     };
     struct Running {
@@ -120,14 +138,24 @@ private:
         Tween tween;
         Run run;
         double elapsed = 0;
+        int loopsDone = 0;
         bool dead = false;
     };
     static void Bind(Run& r, const Tween& t);
-    // Plays r's tween at `elapsed` seconds since it was started; true once it has ended.
-    static bool Advance(Run& r, double elapsed);
+    // Back to before the start, for the next loop.
+    static void Rewind(Run& r);
+    // Plays r's tween at `elapsed` seconds since it was started; true once it has ended. The
+    // completion callback runs only when `complete` (not at the end of a loop that goes on).
+    static bool Advance(Run& r, double elapsed, bool complete = true);
+    static void Begin(Run& r);
+    static void Apply(const Run& r, float k);
     static bool Targets(const Tween& t, const Node* n);
+    bool LoopsOn(const Running& r) const { return r.tween.loops < 0 || r.loopsDone + 1 < r.tween.loops; }
+    // Ended runs go back to a spare list, so that playing a tween reuses their nodes.
+    void Recycle();
 
     std::list<Running> active_;
+    std::list<Running> spare_;
     TweenId next_ = 1;
     bool updating_ = false;
 };

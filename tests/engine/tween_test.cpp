@@ -106,5 +106,63 @@ TEST(Tweens, KillStopsOrCompletesAndDestroyedTargetsEndSilently) {
     EXPECT_EQ(h.engine().tweens.Count(), 0u);
 }
 
+TEST(Tweens, ALoopingSequenceRestartsFromWhereItsRoundLeftOffAndCompletesOnlyAfterItsLast) {
+    test::Harness h;
+    Node* n = h.scene().CreateNode("hand");
+    int rounds = 0, completed = 0;
+    // Each round moves one further to the right from wherever the last one ended: the start value
+    // is read again every round, and the callback at the end runs every round.
+    Sequence seq(n);
+    seq.Append(tween::LocalMove(n, {1, 0, 0}, 0.5))
+        .AppendCallback([&] {
+            ++rounds;
+            n->SetLocalPosition({static_cast<float>(-rounds), 0, 0});
+        })
+        .SetLoops(3)
+        .OnComplete([&] { ++completed; });
+    const TweenId id = h.engine().tweens.Play(std::move(seq));
+    h.Step(30);
+    EXPECT_EQ(rounds, 1);
+    EXPECT_EQ(completed, 0) << "the completion waits for the last round";
+    h.Step(1);
+    EXPECT_LT(n->localPosition().x, 0) << "the second round starts from where the callback put the node";
+    h.Step(60);
+    EXPECT_EQ(rounds, 3);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(h.engine().tweens.IsPlaying(id));
+    h.Step(60);
+    EXPECT_EQ(rounds, 3);
+
+    // Forever, until killed from inside its own callback.
+    int forever = 0;
+    TweenId loop = 0;
+    Sequence endless(n);
+    endless.AppendInterval(0.1).AppendCallback([&] {
+        if (++forever == 5) h.engine().tweens.Kill(loop);
+    });
+    endless.SetLoops(-1);
+    loop = h.engine().tweens.Play(std::move(endless));
+    h.Step(120);
+    EXPECT_EQ(forever, 5);
+    EXPECT_EQ(h.engine().tweens.Count(), 0u);
+}
+
+TEST(Tweens, ANodeOfAnEndedTweenIsReusedWithNothingLeftOfItsCallbacks) {
+    test::Harness h;
+    Node* n = h.scene().CreateNode("coin");
+    auto held = std::make_shared<int>(0);
+    h.engine().tweens.Play(tween::Scale(n, 2.0f, 0.1).OnComplete([held] { ++*held; }));
+    h.Step(10);
+    EXPECT_EQ(*held, 1);
+    EXPECT_EQ(held.use_count(), 1) << "an ended tween lets go of its callback's captures";
+    // The reused node starts clean: its own start value, its own callback, no old loops.
+    int second = 0;
+    h.engine().tweens.Play(tween::Scale(n, 1.0f, 0.1).OnComplete([&] { ++second; }));
+    h.Step(10);
+    EXPECT_EQ(n->localScale().x, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(*held, 1);
+}
+
 }  // namespace
 }  // namespace qd

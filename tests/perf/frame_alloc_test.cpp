@@ -3,9 +3,9 @@
 // global operator new; while a census runs, each allocation on the game's thread is put down to
 // the first module on its stack that is not the C or C++ runtime: this program (our code) or a
 // library (SDL, its image and font libraries, the GL driver). SDL's own mallocs are counted apart
-// through its memory hooks; both are reported beside the result, and so are ours made while a
-// tween starts (the guide's hand starts three every round), which the tween engine still puts on
-// the heap.
+// through its memory hooks; both are reported beside the result. Ours made while a tween or
+// sequence starts are told apart in the report (the guide's hand loops one sequence, so it starts
+// none after the first) and count like any other.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -86,24 +86,22 @@ void Record() {
         if (dladdr(frames[i], &info) && info.dli_fname && !IsRuntime(info.dli_fname)) owner = info.dli_fname;
     }
     if (owner && std::strcmp(owner, ThisProgram()) == 0) {
-        // A tween's start makes its run list and setters on the heap: counted apart (the symbol
-        // names come from this program's exported symbols).
-        for (int i = 2; i < n; ++i) {
+        // Made while a tween or sequence starts: told apart in the report (the symbol names come
+        // from this program's exported symbols).
+        bool tweenStart = false;
+        for (int i = 2; i < n && !tweenStart; ++i) {
             Dl_info info{};
-            if (dladdr(frames[i], &info) && info.dli_sname &&
+            tweenStart =
+                dladdr(frames[i], &info) && info.dli_sname &&
                 (std::strstr(info.dli_sname, "2qd6Tweens4Play") ||
                  std::strstr(info.dli_sname, "2qd6Tweens7Advance") ||
-                 std::strstr(info.dli_sname, "2qd8Sequence") || std::strstr(info.dli_sname, "2qd5tween"))) {
-                ++g_census.tweenStarts;
-                t_inside = false;
-                return;
-            }
+                 std::strstr(info.dli_sname, "2qd8Sequence") || std::strstr(info.dli_sname, "2qd5tween"));
         }
         if (g_census.sampled < kSamples) {
             std::memcpy(g_census.samples[g_census.sampled], frames, sizeof frames);
             g_census.depths[g_census.sampled++] = n;
         }
-        ++g_census.ours;
+        ++(tweenStart ? g_census.tweenStarts : g_census.ours);
     } else {
         // The map's own nodes are made outside the census: a library seen for the first time
         // while counting is filed under a name made beforehand.
@@ -329,7 +327,7 @@ TEST_P(FrameAllocations, NoneOfOursOnceWarm) {
               << "\n";
     EXPECT_GT(presented, static_cast<uint64_t>(frames) / 2)
         << "the motion must be drawn for the count to mean anything";
-    EXPECT_EQ(counts.ours, 0u) << counts.samples;
+    EXPECT_EQ(counts.ours + counts.tweenStarts, 0u) << counts.samples;
     if (c.motion == Motion::Drag) PushMouse(SDL_MOUSEBUTTONUP, ring[step % ring.size()]);
     loop_->Frame();
 }

@@ -118,17 +118,23 @@ void Panel_Tutorial::OnHandMove(Vec3 start, Vec3 end, bool showDiBan, float diba
 }
 
 void Panel_Tutorial::PlayHandLoop() {
-    // Each loop starts again from the slot: the hand appears, slides to the cell and fades.
+    // Each round starts again from the slot: the hand appears, slides to the cell and fades. One
+    // looping sequence, so the rounds cost no new tweens.
     m_hand->SetLocalPosition(handStart_);
     m_handImg->color.a = 0;
     Sequence s(m_hand);
     s.Append(tween::Fade(m_hand, 1, 0.5));
     s.Append(tween::LocalMove(m_hand, handEnd_, 1.0));
     s.Append(tween::Fade(m_hand, 0, 1.0));
-    NodeRef hand(m_hand);
-    s.AppendCallback([hand, this] {
-        if (hand && hand->activeSelf()) PlayHandLoop();
+    s.AppendCallback([this] {
+        if (!m_hand->activeSelf()) {
+            Engine::Current().tweens.Kill(handMoveSequence);
+            return;
+        }
+        m_hand->SetLocalPosition(handStart_);
+        m_handImg->color.a = 0;
     });
+    s.SetLoops(-1);
     handMoveSequence = Engine::Current().tweens.Play(std::move(s));
 }
 
