@@ -109,9 +109,21 @@ void SdlRenderer::Prepare(const Scene& scene, AssetStore& assets) {
     if (const Camera* main = scene.MainCamera(); main && main->clear) background = main->background;
     prepared_.background = {Channel(background.r), Channel(background.g), Channel(background.b)};
     SDL_GetRendererOutputSize(renderer_, &prepared_.width, &prepared_.height);
-    prepared_.calls.clear();
-
     scene.CollectDrawList(items_);
+    // A frame that needs new SVG sizes gathers them all first and has them rasterised together.
+    sprites_.SetDeferring(true);
+    PrepareCalls(assets);
+    sprites_.SetDeferring(false);
+    if (sprites_.AnyDeferred()) {
+        sprites_.LoadDeferred();
+        PrepareCalls(assets);
+    }
+    sprites_.EndFrame();
+    texts_.EndFrame();
+}
+
+void SdlRenderer::PrepareCalls(AssetStore& assets) {
+    prepared_.calls.clear();
     bool clipping = false;
     SDL_Rect clip{};
     for (const DrawItem& item : items_) {
@@ -148,8 +160,6 @@ void SdlRenderer::Prepare(const Scene& scene, AssetStore& assets) {
         }
     }
     if (clipping) prepared_.calls.emplace_back().op = Call::Op::Unclip;
-    sprites_.EndFrame();
-    texts_.EndFrame();
 }
 
 bool SdlRenderer::Changed() const {

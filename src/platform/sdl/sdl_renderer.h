@@ -40,6 +40,9 @@ public:
     TextPictures& texts() { return texts_; }
 
 private:
+    // The calls of the collected draw list.
+    void PrepareCalls(AssetStore& assets);
+
     // One renderer call. Copy: v = destination x, y, w, h and the angle; Geometry: v = four
     // vertices of x, y, u, v; Clip: v = x, y, w, h of the clip rectangle.
     struct Call {

@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "engine/log.h"
 
@@ -53,17 +55,15 @@ SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float pxW
     auto it = std::find_if(file.sizes.begin(), file.sizes.end(),
                            [&](const Entry& e) { return e.bucket == bucket; });
     if (it == file.sizes.end()) {
-        SDL_Texture* t = Load(sprite, bucket);
-        if (!t) {
-            file.failed = true;
+        if (deferring_ && sprite.isSvg) {
+            const bool known = std::any_of(deferred_.begin(), deferred_.end(), [&](const Deferred& d) {
+                return d.file == &file && d.bucket == bucket;
+            });
+            if (!known) deferred_.push_back({&sprite, &file, bucket});
             return {};
         }
-        int w = 0, h = 0;
-        SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
-        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-        file.sizes.push_back(Entry{t, nextId_++, bytes, frame_, bucket});
-        bytes_ += bytes;
-        Trim();  // never frees the new entry: it counts as drawn this frame
+        Insert(file, bucket, Load(sprite, bucket));
+        if (file.failed) return {};
         it = std::find_if(file.sizes.begin(), file.sizes.end(),
                           [&](const Entry& e) { return e.bucket == bucket; });
     }
@@ -71,19 +71,57 @@ SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float pxW
     return {it->texture, it->id};
 }
 
-SDL_Texture* SpriteTextures::Load(const SpriteAsset& sprite, int bucket) {
-    SDL_Surface* surface = nullptr;
-    if (sprite.isSvg) {
-        const float scale = BucketScale(bucket);
-        if (SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb")) {
-            surface = IMG_LoadSizedSVG_RW(rw, std::max(1, static_cast<int>(std::ceil(sprite.width * scale))),
-                                          std::max(1, static_cast<int>(std::ceil(sprite.height * scale))));
-            SDL_RWclose(rw);
-            ++rasterised;
-        }
-    } else {
-        surface = IMG_Load(sprite.file.c_str());
+void SpriteTextures::Insert(File& file, int bucket, SDL_Texture* t) {
+    if (!t) {
+        file.failed = true;
+        return;
     }
+    int w = 0, h = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    file.sizes.push_back(Entry{t, nextId_++, bytes, frame_, bucket});
+    bytes_ += bytes;
+    Trim();  // never frees the new entry: it counts as drawn this frame
+}
+
+void SpriteTextures::LoadDeferred() {
+    std::vector<SDL_Surface*> surfaces(deferred_.size(), nullptr);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < deferred_.size();)
+            surfaces[i] = Rasterise(*deferred_[i].sprite, deferred_[i].bucket);
+    };
+    // Textures are made on this thread only; the pictures' pixels on as many as help.
+    const size_t helpers =
+        std::min<size_t>(deferred_.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::min<size_t>(helpers, 3); ++i) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+        const Deferred& d = deferred_[i];
+        Insert(*d.file, d.bucket, Upload(*d.sprite, surfaces[i]));
+    }
+    deferred_.clear();
+}
+
+SDL_Surface* SpriteTextures::Rasterise(const SpriteAsset& sprite, int bucket) {
+    const float scale = BucketScale(bucket);
+    SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb");
+    if (!rw) return nullptr;
+    SDL_Surface* surface =
+        IMG_LoadSizedSVG_RW(rw, std::max(1, static_cast<int>(std::ceil(sprite.width * scale))),
+                            std::max(1, static_cast<int>(std::ceil(sprite.height * scale))));
+    SDL_RWclose(rw);
+    return surface;
+}
+
+SDL_Texture* SpriteTextures::Load(const SpriteAsset& sprite, int bucket) {
+    return Upload(sprite, sprite.isSvg ? Rasterise(sprite, bucket) : IMG_Load(sprite.file.c_str()));
+}
+
+SDL_Texture* SpriteTextures::Upload(const SpriteAsset& sprite, SDL_Surface* surface) {
+    if (sprite.isSvg) ++rasterised;
     SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
     if (surface) SDL_FreeSurface(surface);
     if (!texture) {

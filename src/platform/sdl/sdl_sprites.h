@@ -36,8 +36,15 @@ public:
     SpriteTextures& operator=(const SpriteTextures&) = delete;
 
     // The texture to draw the sprite with when it covers pxWidth x pxHeight screen pixels; none
-    // (with one error line per file) when the picture cannot be decoded.
+    // (with one error line per file) when the picture cannot be decoded. While deferring, an SVG
+    // size not made yet is put down for LoadDeferred and none is returned.
     Texture Get(const SpriteAsset& sprite, float pxWidth, float pxHeight);
+    // Rasterising is by far the dearest part of a frame that shows new pictures (the start screen
+    // spends most of its time there): a frame first gathers the sizes it lacks, then they are
+    // rasterised side by side on a few threads and the frame is prepared again.
+    void SetDeferring(bool on) { deferring_ = on; }
+    bool AnyDeferred() const { return !deferred_.empty(); }
+    void LoadDeferred();
     // Ends a frame: textures unused for kKeepFrames frames are freed.
     void EndFrame();
 
@@ -61,11 +68,24 @@ private:
     static int Bucket(float scale);
     static float BucketScale(int bucket);
     SDL_Texture* Load(const SpriteAsset& sprite, int bucket);
+    static SDL_Surface* Rasterise(const SpriteAsset& sprite, int bucket);
+    // The texture of a decoded surface (freed here), set up for drawing; null with an error line.
+    SDL_Texture* Upload(const SpriteAsset& sprite, SDL_Surface* surface);
+    // Files the new texture of a size (or the file's failure when null).
+    void Insert(File& file, int bucket, SDL_Texture* texture);
     // Frees the least recently drawn textures not drawn this frame until the cache fits its budget.
     void Trim();
     void Free(std::vector<Entry>& sizes, size_t index);
 
+    struct Deferred {
+        const SpriteAsset* sprite;
+        File* file;
+        int bucket;
+    };
+
     SDL_Renderer* renderer_;
+    bool deferring_ = false;
+    std::vector<Deferred> deferred_;
     int maxTextureSize_ = 4096;
     size_t budget_;
     size_t bytes_ = 0;
