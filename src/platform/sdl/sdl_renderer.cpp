@@ -23,13 +23,13 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, size_t spriteBudgetBytes)
 
 SdlRenderer::~SdlRenderer() { SDL_DestroyTexture(white_); }
 
-void SdlRenderer::Quad(SDL_Texture* texture, uint64_t textureId, const Affine& m, const Rect& local,
-                       Color color, bool flipX, bool flipY) {
+SdlRenderer::Call* SdlRenderer::Quad(SDL_Texture* texture, uint64_t textureId, const Affine& m,
+                                     const Rect& local, Color color, bool flipX, bool flipY) {
     const Vec3 topLeft = m.Apply({local.x, local.y + local.h, 0});
     const Vec2 ex = m.ApplyVector({local.w, 0});   // where the texture's rows run
     const Vec2 ey = m.ApplyVector({0, -local.h});  // where its columns run, top to bottom
     const float w = Length(ex), h = Length(ey);
-    if (w < 0.01f || h < 0.01f || color.a <= 0) return;
+    if (w < 0.01f || h < 0.01f || color.a <= 0) return nullptr;
     Call& call = prepared_.calls.emplace_back();
     call.texture = texture;
     call.textureId = textureId;
@@ -48,7 +48,7 @@ void SdlRenderer::Quad(SDL_Texture* texture, uint64_t textureId, const Affine& m
         call.v[2] = w;
         call.v[3] = h;
         call.v[4] = angle;
-        return;
+        return &call;
     }
     // Sheared (a non-uniform scale above a rotation): two textured triangles.
     call.op = Call::Op::Geometry;
@@ -70,6 +70,7 @@ void SdlRenderer::Quad(SDL_Texture* texture, uint64_t textureId, const Affine& m
               topLeft.y + ey.y,
               u0,
               v1};
+    return &call;
 }
 
 void SdlRenderer::Text(const DrawItem& item, AssetStore& assets) {
@@ -152,10 +153,15 @@ void SdlRenderer::PrepareCalls(AssetStore& assets) {
                 const Vec2 ex = item.toScreen.ApplyVector({item.local.w, 0});
                 const Vec2 ey = item.toScreen.ApplyVector({0, item.local.h});
                 if (const auto t = sprites_.Get(*item.sprite, Length(ex), Length(ey)); t.texture)
-                    Quad(t.texture, t.id, item.toScreen, item.local, item.color, item.flipX, item.flipY);
+                    if (Call* call = Quad(t.texture, t.id, item.toScreen, item.local, item.color, item.flipX,
+                                          item.flipY))
+                        call->opaque = t.opaque && call->color[3] == 255;
                 break;
             }
-            case DrawItem::Kind::Rect: Quad(white_, kWhiteId, item.toScreen, item.local, item.color); break;
+            case DrawItem::Kind::Rect:
+                if (Call* call = Quad(white_, kWhiteId, item.toScreen, item.local, item.color))
+                    call->opaque = call->color[3] == 255;
+                break;
             case DrawItem::Kind::Text: Text(item, assets); break;
         }
     }
@@ -185,6 +191,9 @@ void SdlRenderer::Submit() {
                 const auto& c = call.color;
                 SDL_SetTextureColorMod(call.texture, c[0], c[1], c[2]);
                 SDL_SetTextureAlphaMod(call.texture, c[3]);
+                // Blending an opaque picture gives the picture itself, at several times the cost
+                // in the software renderer.
+                SDL_SetTextureBlendMode(call.texture, call.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 const SDL_FRect dst{call.v[0], call.v[1], call.v[2], call.v[3]};
                 SDL_RenderCopyExF(renderer_, call.texture, nullptr, &dst, call.v[4], nullptr,
                                   static_cast<SDL_RendererFlip>(call.flip));
@@ -199,6 +208,7 @@ void SdlRenderer::Submit() {
                 const int indices[6] = {0, 1, 2, 0, 2, 3};
                 SDL_SetTextureColorMod(call.texture, 255, 255, 255);
                 SDL_SetTextureAlphaMod(call.texture, 255);
+                SDL_SetTextureBlendMode(call.texture, SDL_BLENDMODE_BLEND);
                 SDL_RenderGeometry(renderer_, call.texture, quad, 4, indices, 6);
                 break;
             }

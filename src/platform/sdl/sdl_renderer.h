@@ -49,6 +49,7 @@ private:
         enum class Op : uint8_t { Copy, Geometry, Clip, Unclip };
         Op op = Op::Copy;
         uint8_t flip = 0;
+        bool opaque = false;  // an opaque texture at full alpha: copied without blending
         std::array<Uint8, 4> color{};
         uint64_t textureId = 0;
         SDL_Texture* texture = nullptr;
@@ -63,8 +64,9 @@ private:
 
     // Adds the calls that draw the texture over the item rectangle `local` mapped by `toScreen`
     // (local y up, screen y down), tinted by `color`.
-    void Quad(SDL_Texture* texture, uint64_t textureId, const Affine& toScreen, const Rect& local,
-              Color color, bool flipX = false, bool flipY = false);
+    // The call made, or null when there is nothing to draw.
+    Call* Quad(SDL_Texture* texture, uint64_t textureId, const Affine& toScreen, const Rect& local,
+               Color color, bool flipX = false, bool flipY = false);
     void Text(const DrawItem& item, AssetStore& assets);
 
     SDL_Renderer* renderer_;

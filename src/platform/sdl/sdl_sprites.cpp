@@ -19,8 +19,13 @@ constexpr int kStepsPerOctave = 8;
 SpriteTextures::SpriteTextures(SDL_Renderer* renderer, size_t budgetBytes)
     : renderer_(renderer), budget_(budgetBytes) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
-        maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        if (info.max_texture_width > 0)
+            maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
+        if (info.num_texture_formats > 0 && SDL_ISPIXELFORMAT_ALPHA(info.texture_formats[0]) &&
+            SDL_BITSPERPIXEL(info.texture_formats[0]) == 32)
+            nativeFormat_ = info.texture_formats[0];
+    }
 }
 
 SpriteTextures::~SpriteTextures() {
@@ -68,10 +73,11 @@ SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float pxW
                           [&](const Entry& e) { return e.bucket == bucket; });
     }
     it->lastUsed = frame_;
-    return {it->texture, it->id};
+    return {it->texture, it->id, it->opaque};
 }
 
-void SpriteTextures::Insert(File& file, int bucket, SDL_Texture* t) {
+void SpriteTextures::Insert(File& file, int bucket, Uploaded uploaded) {
+    SDL_Texture* t = uploaded.texture;
     if (!t) {
         file.failed = true;
         return;
@@ -79,7 +85,7 @@ void SpriteTextures::Insert(File& file, int bucket, SDL_Texture* t) {
     int w = 0, h = 0;
     SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
     const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    file.sizes.push_back(Entry{t, nextId_++, bytes, frame_, bucket});
+    file.sizes.push_back(Entry{t, nextId_++, bytes, frame_, bucket, uploaded.opaque});
     bytes_ += bytes;
     Trim();  // never frees the new entry: it counts as drawn this frame
 }
@@ -116,22 +122,49 @@ SDL_Surface* SpriteTextures::Rasterise(const SpriteAsset& sprite, int bucket) {
     return surface;
 }
 
-SDL_Texture* SpriteTextures::Load(const SpriteAsset& sprite, int bucket) {
+SpriteTextures::Uploaded SpriteTextures::Load(const SpriteAsset& sprite, int bucket) {
     return Upload(sprite, sprite.isSvg ? Rasterise(sprite, bucket) : IMG_Load(sprite.file.c_str()));
 }
 
-SDL_Texture* SpriteTextures::Upload(const SpriteAsset& sprite, SDL_Surface* surface) {
+namespace {
+// No pixel lets anything behind it show through (a full-screen backdrop, say). Only 32-bit
+// surfaces are read; anything else with an alpha channel or a colour key counts as see-through.
+bool Opaque(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    if (SDL_HasColorKey(const_cast<SDL_Surface*>(s))) return false;
+    if (!f->Amask) return f->palette == nullptr;
+    if (f->BytesPerPixel != 4) return false;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & f->Amask) != f->Amask) return false;
+    }
+    return true;
+}
+}  // namespace
+
+SpriteTextures::Uploaded SpriteTextures::Upload(const SpriteAsset& sprite, SDL_Surface* surface) {
     if (sprite.isSvg) ++rasterised;
+    const bool opaque = surface && Opaque(surface);
+    if (surface && nativeFormat_ && surface->format->format != nativeFormat_) {
+        // The software renderer blends a picture of another channel order pixel by pixel through
+        // its slowest path, every frame.
+        if (SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, nativeFormat_, 0)) {
+            SDL_FreeSurface(surface);
+            surface = converted;
+        }
+    }
     SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
     if (surface) SDL_FreeSurface(surface);
     if (!texture) {
         log::Error("cannot decode picture \"{}\" ({}): {}", sprite.path, sprite.file.string(),
                    SDL_GetError());
-        return nullptr;
+        return {};
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    return texture;
+    return {texture, opaque};
 }
 
 void SpriteTextures::Free(std::vector<Entry>& sizes, size_t index) {

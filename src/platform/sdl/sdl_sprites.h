@@ -28,6 +28,7 @@ public:
     struct Texture {
         SDL_Texture* texture = nullptr;
         uint64_t id = 0;
+        bool opaque = false;  // every pixel fully opaque: drawn at full alpha it needs no blending
     };
 
     explicit SpriteTextures(SDL_Renderer* renderer, size_t budgetBytes = kDefaultBudget);
@@ -59,6 +60,7 @@ private:
         size_t bytes;
         uint64_t lastUsed;
         int bucket;  // 0 for a PNG
+        bool opaque;
     };
     struct File {
         bool failed = false;
@@ -67,12 +69,16 @@ private:
     // The SVG scale bucket for a wanted scale: the smallest 2^(k/8) at or above it.
     static int Bucket(float scale);
     static float BucketScale(int bucket);
-    SDL_Texture* Load(const SpriteAsset& sprite, int bucket);
     static SDL_Surface* Rasterise(const SpriteAsset& sprite, int bucket);
-    // The texture of a decoded surface (freed here), set up for drawing; null with an error line.
-    SDL_Texture* Upload(const SpriteAsset& sprite, SDL_Surface* surface);
-    // Files the new texture of a size (or the file's failure when null).
-    void Insert(File& file, int bucket, SDL_Texture* texture);
+    struct Uploaded {
+        SDL_Texture* texture = nullptr;
+        bool opaque = false;
+    };
+    // The texture of a decoded surface (freed here), set up for drawing; none with an error line.
+    Uploaded Upload(const SpriteAsset& sprite, SDL_Surface* surface);
+    Uploaded Load(const SpriteAsset& sprite, int bucket);
+    // Files the new texture of a size (or the file's failure when none).
+    void Insert(File& file, int bucket, Uploaded texture);
     // Frees the least recently drawn textures not drawn this frame until the cache fits its budget.
     void Trim();
     void Free(std::vector<Entry>& sizes, size_t index);
@@ -87,6 +93,9 @@ private:
     bool deferring_ = false;
     std::vector<Deferred> deferred_;
     int maxTextureSize_ = 4096;
+    // The renderer's own pixel format: pictures are converted to it once when they are made
+    // instead of on every draw (0: keep the picture's).
+    Uint32 nativeFormat_ = 0;
     size_t budget_;
     size_t bytes_ = 0;
     uint64_t frame_ = 0;
