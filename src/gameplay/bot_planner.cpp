@@ -255,8 +255,9 @@ double OpennessWith(const BoardModel& b, const LevelGoal& goal, const TargetTabl
 
 }  // namespace
 
-double BotPlanner::Openness(const BoardModel& b, const LevelGoal& goal) {
-    return OpennessWith(b, goal, TargetsOf(b));
+double BotPlanner::Openness(const BoardModel& b, const LevelGoal& goal, BitCount how) {
+    const TargetTable targets = TargetsOf(b);
+    return how == BitCount::Portable ? OpennessPortable(b, goal, targets) : OpennessWith(b, goal, targets);
 }
 
 TrayPlan BotPlanner::Plan(const BoardModel& board, std::span<const TrayPiece> tray,

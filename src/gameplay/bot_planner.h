@@ -70,8 +70,11 @@ public:
     // The moves for the pieces of the tray (one to three) on this board.
     TrayPlan Plan(const BoardModel& board, std::span<const TrayPiece> tray, const LevelGoal& goal) const;
 
-    // How open a board is (higher is better); public for the tests and tuning.
-    static double Openness(const BoardModel& board, const LevelGoal& goal);
+    // How open a board is (higher is better); public for the tests and tuning. Bits are counted
+    // with the processor's instruction where it has one; Portable counts them in plain code, as on
+    // a processor without it (the two must agree to the last bit).
+    enum class BitCount { Fastest, Portable };
+    static double Openness(const BoardModel& board, const LevelGoal& goal, BitCount how = BitCount::Fastest);
 
 private:
     Options options_;

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+
 #include "gameplay/board_model_util.h"
 #include "gameplay/bot_planner.h"
 
@@ -130,6 +133,27 @@ TEST(BotPlanner, StopsAtTheWinAndReportsAHopelessTray) {
 
     const TrayPiece none[] = {{0, PieceOf({"##"})}};
     EXPECT_TRUE(BotPlanner().Plan(crowded, none, Goal({})).moves.empty());
+}
+
+TEST(BotPlanner, OpennessCountsTheSameWithAndWithoutTheBitCountInstruction) {
+    // Random boards of every size with every kind of item, the high cells of a 10 x 10 (past bit
+    // 64) included: the portable count is what a processor without popcnt runs.
+    std::mt19937 rng(7);
+    const std::array<ItemType, 6> items{ItemType::Normal, ItemType::Star, ItemType::NormalIce2,
+                                        ItemType::Magnet, ItemType::Boom, ItemType::ColorRed};
+    for (int side : {8, 9, 10})
+        for (int round = 0; round < 60; ++round) {
+            BoardModel m(side, side, side == 9);
+            for (int r = 0; r < side; ++r)
+                for (int c = 0; c < side; ++c)
+                    if (rng() % 100 < 45)
+                        m.Lay(r, c, items[rng() % items.size()], static_cast<int>(rng() % 6));
+            const LevelGoal goal =
+                Goal({{ItemType::Star, 3}, {ItemType::NormalIce2, 2}, {ItemType::Boom, 1}});
+            EXPECT_EQ(BotPlanner::Openness(m, goal),
+                      BotPlanner::Openness(m, goal, BotPlanner::BitCount::Portable))
+                << side << "x" << side << " round " << round;
+        }
 }
 
 }  // namespace
