@@ -69,11 +69,13 @@ void EffFlyMgr::MoveCoinToTargetPos(Node* moveTrans, Vec3 endWorldCoinPos, std::
         Node* coin = ref.get();
         if (onUpdate) onUpdate();
         if (!coin) return;
-        Sequence pulse(coin);
-        pulse.Append(tween::Scale(coin, 1.2f, 0.1)).Append(tween::Scale(coin, 1.0f, 0.1)).OnComplete([ref] {
-            if (Node* c = ref.get()) PoolHelper::Push(c);
-        });
-        Engine::Current().tweens.Play(std::move(pulse));
+        // The pulse as two tweens of the coin, the second waiting for the first: a tween of a node
+        // that is gone ends without its callbacks, so the plain pointer is safe, and neither the
+        // tweens nor so small a callback take anything from the heap (coins land by the dozen).
+        Tweens& tweens = Engine::Current().tweens;
+        tweens.Play(tween::Scale(coin, 1.2f, 0.1));
+        tweens.Play(
+            tween::Scale(coin, 1.0f, 0.1).SetDelay(0.1).OnComplete([coin] { PoolHelper::Push(coin); }));
     }));
 }
 
