@@ -1,6 +1,7 @@
 #include "engine/log.h"
 
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/dup_filter_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include <algorithm>
@@ -9,7 +10,13 @@ namespace qd::log {
 
 spdlog::logger& Get() {
     static std::shared_ptr<spdlog::logger> logger = [] {
-        auto l = spdlog::stderr_color_mt("quadrille");
+        // A line said again and again within a few seconds (a failed level per bot run, a picture
+        // that cannot be drawn each frame) is written once, then counted: "Skipped N duplicate
+        // messages".
+        auto dedup = std::make_shared<spdlog::sinks::dup_filter_sink_mt>(std::chrono::seconds(5));
+        dedup->add_sink(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+        auto l = std::make_shared<spdlog::logger>("quadrille", dedup);
+        spdlog::register_logger(l);
         l->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
         l->set_level(spdlog::level::info);
         return l;

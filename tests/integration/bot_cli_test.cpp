@@ -67,6 +67,20 @@ TEST(BotCli, SeedReplaysEveryRunAndEveryDropIsTaken) {
     EXPECT_EQ(alone.out, lines[9] + "\n");
 }
 
+TEST(BotCli, AFailureSaidOverAndOverIsLoggedOnceNotOncePerRun) {
+    // Level 79 defeats the bot in most runs; the game logs its failure line each time, which the
+    // log writes once while it repeats, so the table is not buried under them.
+    const ProcessResult r = RunBot("--levels 79 --runs 4 --seed 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t failedRuns = Lines(Jq(r.out, "select(.result == \"fail\") | .seed")).size();
+    ASSERT_GE(failedRuns, 2u) << r.out;
+    size_t failLines = 0;
+    for (const std::string& line : Lines(r.err))
+        failLines += line.find("Fail!!!") != std::string::npos ? 1 : 0;
+    EXPECT_GE(failLines, 1u) << r.err;
+    EXPECT_LT(failLines, failedRuns) << r.err;
+}
+
 TEST(BotCli, RejectsLevelsTheGameDoesNotHave) {
     for (const char* levels : {"0-2", "3-1", "121", "1-121", "two"}) {
         const ProcessResult r = RunBot(std::string("--levels ") + levels);
