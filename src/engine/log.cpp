@@ -10,9 +10,9 @@ namespace qd::log {
 
 spdlog::logger& Get() {
     static std::shared_ptr<spdlog::logger> logger = [] {
-        // A line said again and again within a few seconds (a failed level per bot run, a picture
-        // that cannot be drawn each frame) is written once, then counted: "Skipped N duplicate
-        // messages".
+        // A line said again and again in a row, each within five seconds of the last (a failed
+        // level per bot run), is written once; the next different line first says "Skipped N
+        // duplicate messages" (a run of repeats at the very end goes uncounted).
         auto dedup = std::make_shared<spdlog::sinks::dup_filter_sink_mt>(std::chrono::seconds(5));
         dedup->add_sink(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
         auto l = std::make_shared<spdlog::logger>("quadrille", dedup);

@@ -232,6 +232,8 @@ bool Tweens::Advance(Run& r, double elapsed, bool complete) {
             r.finished = true;
             return true;
         }
+        // The callback completed this very run (a kill with completion): it has ended, once.
+        if (r.finished) return true;
     }
     if (local + 1e-9 >= t.duration && kidsDone && r.nextCallback == t.callbacks.size()) {
         r.finished = true;
@@ -259,28 +261,39 @@ TweenId Tweens::Play(Tween t) {
 }
 
 void Tweens::Recycle() {
+    // Out of the list first, then emptied: a capture's destructor may kill or play tweens itself.
+    std::list<Running> ended;
     for (auto it = active_.begin(); it != active_.end();) {
         auto next = std::next(it);
-        if (it->dead) {
-            // What the tween holds (callbacks and their captures) goes now; the node and the
-            // run's vector stay for the next Play.
-            it->tween = Tween{};
-            it->run.t = nullptr;
-            it->run.kids.clear();
-            spare_.splice(spare_.end(), active_, it);
-        }
+        if (it->dead) ended.splice(ended.end(), active_, it);
         it = next;
     }
+    if (ended.empty()) return;
+    const bool outer = updating_;
+    updating_ = true;
+    for (Running& r : ended) {
+        // What the tween holds (callbacks and their captures) goes now; the node and the run's
+        // vector stay for the next Play.
+        r.tween = Tween{};
+        r.run.t = nullptr;
+        r.run.kids.clear();
+    }
+    updating_ = outer;
+    spare_.splice(spare_.end(), ended);
+    if (!updating_) Recycle();  // what those destructors ended
 }
 
 void Tweens::Kill(TweenId id, bool complete) {
     // A completion callback may kill or play tweens itself: nothing is recycled under it.
     const bool outer = updating_;
     updating_ = true;
-    for (auto& r : active_)
-        if (r.id == id && !r.dead) {
-            r.dead = true;
-            if (complete) Advance(r.run, std::numeric_limits<double>::infinity());
+    // Only the tweens there now: one a completion plays is not part of the kill.
+    const size_t count = active_.size();
+    auto it = active_.begin();
+    for (size_t i = 0; i < count; ++i, ++it)
+        if (it->id == id && !it->dead) {
+            it->dead = true;
+            if (complete) Advance(it->run, std::numeric_limits<double>::infinity());
         }
     updating_ = outer;
     if (!updating_) Recycle();
@@ -296,10 +309,12 @@ bool Tweens::Targets(const Tween& t, const Node* n) {
 void Tweens::Kill(const Node* target, bool complete) {
     const bool outer = updating_;
     updating_ = true;
-    for (auto& r : active_)
-        if (!r.dead && Targets(r.tween, target)) {
-            r.dead = true;
-            if (complete) Advance(r.run, std::numeric_limits<double>::infinity());
+    const size_t count = active_.size();
+    auto it = active_.begin();
+    for (size_t i = 0; i < count; ++i, ++it)
+        if (!it->dead && Targets(it->tween, target)) {
+            it->dead = true;
+            if (complete) Advance(it->run, std::numeric_limits<double>::infinity());
         }
     updating_ = outer;
     if (!updating_) Recycle();

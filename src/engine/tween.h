@@ -48,8 +48,9 @@ public:
         onComplete = std::move(fn);
         return *this;
     }
-    // Plays this many times, each from the start (its start values read again); -1 until killed.
-    // The completion callback runs after the last.
+    // Plays this many times, each from the start (its delay and start values again); -1 until
+    // killed. The completion callback runs after the last. Only a played tween or sequence loops,
+    // not a step inside a sequence.
     Tween&& SetLoops(int n) && {
         loops = n;
         return std::move(*this);

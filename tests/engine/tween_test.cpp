@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/components.h"
 #include "support/harness.h"
 
@@ -145,6 +147,31 @@ TEST(Tweens, ALoopingSequenceRestartsFromWhereItsRoundLeftOffAndCompletesOnlyAft
     h.Step(120);
     EXPECT_EQ(forever, 5);
     EXPECT_EQ(h.engine().tweens.Count(), 0u);
+}
+
+TEST(Tweens, AKillWithCompletionCompletesOnceAndSparesWhatItsCompletionPlays) {
+    test::Harness h;
+    Tweens& tweens = h.engine().tweens;
+    Node* n = h.scene().CreateNode("n");
+    // A sequence whose own callback kills it with completion: its completion runs once.
+    int done = 0;
+    Sequence seq(n);
+    seq.Append(tween::Scale(n, 2.0f, 0.1)).AppendCallback([&] { tweens.Kill(n, true); }).OnComplete([&] {
+        ++done;
+    });
+    tweens.Play(std::move(seq));
+    h.Step(20);
+    EXPECT_EQ(done, 1);
+    // A completion that plays the next tween of the node: the kill completes the first only.
+    int plays = 0;
+    std::function<void()> next = [&] {
+        if (++plays < 5)
+            tweens.Play(tween::LocalMove(n, {static_cast<float>(plays), 0, 0}, 1).OnComplete(next));
+    };
+    tweens.Play(tween::LocalMove(n, {9, 0, 0}, 1).OnComplete(next));
+    tweens.Kill(n, true);
+    EXPECT_EQ(plays, 1);
+    EXPECT_TRUE(tweens.IsTweening(n)) << "the tween the completion played goes on";
 }
 
 TEST(Tweens, ANodeOfAnEndedTweenIsReusedWithNothingLeftOfItsCallbacks) {

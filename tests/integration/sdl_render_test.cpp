@@ -166,6 +166,29 @@ TEST_F(SdlSceneTest, TextsDrawInTheirColourAndFallBackToTheDefaultFont) {
     EXPECT_EQ(capture.Errors().size(), 1u) << "reported once";
 }
 
+TEST_F(SdlSceneTest, APictureGoneFromDiskIsReportedOnceWithItsReasonAndTheRestIsDrawn) {
+    // Two sizes of a picture whose file went away after its size was read, and a good picture,
+    // all new in one frame: they are rasterised together, off this thread.
+    assets.Write("Sprites/Red.svg", kRed);
+    assets.Write("Sprites/Gone.svg", kRed);
+    ASSERT_NE(context->engine().assets.Sprite("Sprites/Gone"), nullptr);
+    std::filesystem::remove(assets.dir() / "Sprites/Gone.svg");
+    AddCamera(Color::Black());
+    AddSprite(scene(), "Red", "Sprites/Red", {2, 3, 0}, {2, 2, 1});
+    AddSprite(scene(), "Gone small", "Sprites/Gone", {-3, 3, 0}, {2, 2, 1});
+    AddSprite(scene(), "Gone large", "Sprites/Gone", {-3, -3, 0}, {4, 4, 1});
+    log::Capture capture;
+    auto shot = Shot();
+    ASSERT_TRUE(shot && shot->ok());
+    EXPECT_TRUE(Near(*shot, 370, 330, 255, 0, 0));
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("Sprites/Gone"), std::string::npos) << capture.Errors()[0];
+    EXPECT_NE(capture.Errors()[0].find("Gone.svg"), std::string::npos)
+        << "the reason is the worker's, naming the file it could not open: " << capture.Errors()[0];
+    Shot();
+    EXPECT_EQ(capture.Errors().size(), 1u) << "reported once";
+}
+
 TEST_F(SdlSceneTest, AnOutlinedTextHasItsOutlineAroundTheGlyphs) {
     assets.CopyShipped("Fonts/NotoSansCJKsc-Regular.otf", "Fonts/NotoSansCJKsc-Regular.otf");
     AddCamera(Color::Black());

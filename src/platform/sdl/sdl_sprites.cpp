@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
+#include <string>
 
 #include "engine/log.h"
 
@@ -92,21 +92,38 @@ void SpriteTextures::Insert(File& file, int bucket, Uploaded uploaded) {
 
 void SpriteTextures::LoadDeferred() {
     std::vector<SDL_Surface*> surfaces(deferred_.size(), nullptr);
+    // SDL keeps its error text per thread: a worker's failure is read there.
+    std::vector<std::string> errors(deferred_.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next++) < deferred_.size();)
+        for (size_t i; (i = next++) < deferred_.size();) {
             surfaces[i] = Rasterise(*deferred_[i].sprite, deferred_[i].bucket);
+            if (!surfaces[i]) errors[i] = SDL_GetError();
+        }
     };
-    // Textures are made on this thread only; the pictures' pixels on as many as help.
-    const size_t helpers =
-        std::min<size_t>(deferred_.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < std::min<size_t>(helpers, 3); ++i) threads.emplace_back(work);
+    // Textures are made on this thread only; the pictures' pixels on as many as help. SDL's own
+    // threads, since SDL frees its per-thread state (the error text) only for those.
+    const size_t helpers = std::min<size_t>(deferred_.size(), std::max(1, SDL_GetCPUCount())) - 1;
+    std::vector<SDL_Thread*> threads;
+    const auto run = [](void* w) {
+        (*static_cast<decltype(work)*>(w))();
+        return 0;
+    };
+    for (size_t i = 0; i < std::min<size_t>(helpers, 3); ++i)
+        if (SDL_Thread* t = SDL_CreateThread(run, "rasterise", &work))
+            threads.push_back(t);
+        else
+            break;  // no thread to be had: this one does the rest
     work();
-    for (auto& t : threads) t.join();
+    for (SDL_Thread* t : threads) SDL_WaitThread(t, nullptr);
     for (size_t i = 0; i < deferred_.size(); ++i) {
         const Deferred& d = deferred_[i];
-        Insert(*d.file, d.bucket, Upload(*d.sprite, surfaces[i]));
+        if (d.file->failed) {  // another size of the same broken file, already reported
+            if (surfaces[i]) SDL_FreeSurface(surfaces[i]);
+            continue;
+        }
+        Insert(*d.file, d.bucket,
+               Upload(*d.sprite, surfaces[i], errors[i].empty() ? nullptr : errors[i].c_str()));
     }
     deferred_.clear();
 }
@@ -144,8 +161,9 @@ bool Opaque(const SDL_Surface* s) {
 }
 }  // namespace
 
-SpriteTextures::Uploaded SpriteTextures::Upload(const SpriteAsset& sprite, SDL_Surface* surface) {
-    if (sprite.isSvg) ++rasterised;
+SpriteTextures::Uploaded SpriteTextures::Upload(const SpriteAsset& sprite, SDL_Surface* surface,
+                                                const char* error) {
+    if (sprite.isSvg && surface) ++rasterised;
     const bool opaque = surface && Opaque(surface);
     if (surface && nativeFormat_ && surface->format->format != nativeFormat_) {
         // The software renderer blends a picture of another channel order pixel by pixel through
@@ -159,7 +177,7 @@ SpriteTextures::Uploaded SpriteTextures::Upload(const SpriteAsset& sprite, SDL_S
     if (surface) SDL_FreeSurface(surface);
     if (!texture) {
         log::Error("cannot decode picture \"{}\" ({}): {}", sprite.path, sprite.file.string(),
-                   SDL_GetError());
+                   error ? error : SDL_GetError());
         return {};
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);

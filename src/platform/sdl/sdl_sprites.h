@@ -75,7 +75,8 @@ private:
         bool opaque = false;
     };
     // The texture of a decoded surface (freed here), set up for drawing; none with an error line.
-    Uploaded Upload(const SpriteAsset& sprite, SDL_Surface* surface);
+    // `error`: why the surface is missing, when that happened on another thread.
+    Uploaded Upload(const SpriteAsset& sprite, SDL_Surface* surface, const char* error = nullptr);
     Uploaded Load(const SpriteAsset& sprite, int bucket);
     // Files the new texture of a size (or the file's failure when none).
     void Insert(File& file, int bucket, Uploaded texture);
