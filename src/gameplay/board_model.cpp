@@ -334,8 +334,6 @@ bool BoardModel::AnyPlaceable(std::span<const Piece> pieces) const {
 
 namespace {
 
-// The kill set on a rows x cols board; with Rows and Cols given, the folds below shift by
-// constants, several times cheaper on 128-bit masks than shifts by a variable.
 // Bit i set when bits i, i + step, ..., i + (n - 1) step of `m` all are: the AND of n shifted
 // copies, built by doubling runs (n = 9 takes four folds instead of eight).
 inline CellMask FoldedOnto(CellMask m, int n, int step) {
@@ -349,6 +347,8 @@ inline CellMask FoldedOnto(CellMask m, int n, int step) {
     return run;
 }
 
+// The kill set on a rows x cols board; with Rows and Cols given, the folds below shift by
+// constants, several times cheaper on 128-bit masks than shifts by a variable.
 template <int Rows, int Cols>
 KillSet KillsOn(int rowsAtRun, int colsAtRun, bool squares, CellMask filled, CellMask blocks,
                 CellMask magnets) {
