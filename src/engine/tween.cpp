@@ -251,12 +251,11 @@ TweenId Tweens::Play(Tween t) {
     Running& r = active_.back();
     r.id = next_++;
     r.tween = std::move(t);
-    r.run.started = r.run.finished = false;
-    r.run.nextCallback = 0;
     r.elapsed = 0;
     r.loopsDone = 0;
     r.dead = false;
     Bind(r.run, r.tween);
+    Rewind(r.run);  // a reused node's run starts afresh
     return r.id;
 }
 
@@ -283,7 +282,8 @@ void Tweens::Recycle() {
     if (!updating_) Recycle();  // what those destructors ended
 }
 
-void Tweens::Kill(TweenId id, bool complete) {
+template <class Which>
+void Tweens::KillWhere(Which&& which, bool complete) {
     // A completion callback may kill or play tweens itself: nothing is recycled under it.
     const bool outer = updating_;
     updating_ = true;
@@ -291,12 +291,16 @@ void Tweens::Kill(TweenId id, bool complete) {
     const size_t count = active_.size();
     auto it = active_.begin();
     for (size_t i = 0; i < count; ++i, ++it)
-        if (it->id == id && !it->dead) {
+        if (!it->dead && which(*it)) {
             it->dead = true;
             if (complete) Advance(it->run, std::numeric_limits<double>::infinity());
         }
     updating_ = outer;
     if (!updating_) Recycle();
+}
+
+void Tweens::Kill(TweenId id, bool complete) {
+    KillWhere([id](const Running& r) { return r.id == id; }, complete);
 }
 
 bool Tweens::Targets(const Tween& t, const Node* n) {
@@ -307,17 +311,7 @@ bool Tweens::Targets(const Tween& t, const Node* n) {
 }
 
 void Tweens::Kill(const Node* target, bool complete) {
-    const bool outer = updating_;
-    updating_ = true;
-    const size_t count = active_.size();
-    auto it = active_.begin();
-    for (size_t i = 0; i < count; ++i, ++it)
-        if (!it->dead && Targets(it->tween, target)) {
-            it->dead = true;
-            if (complete) Advance(it->run, std::numeric_limits<double>::infinity());
-        }
-    updating_ = outer;
-    if (!updating_) Recycle();
+    KillWhere([target](const Running& r) { return Targets(r.tween, target); }, complete);
 }
 
 bool Tweens::IsPlaying(TweenId id) const {

@@ -154,6 +154,9 @@ private:
     bool LoopsOn(const Running& r) const { return r.tween.loops < 0 || r.loopsDone + 1 < r.tween.loops; }
     // Ended runs go back to a spare list, so that playing a tween reuses their nodes.
     void Recycle();
+    // Ends every live tween `which` picks (with completion when asked), those there at the call only.
+    template <class Which>
+    void KillWhere(Which&& which, bool complete);
 
     std::list<Running> active_;
     std::list<Running> spare_;
