@@ -19,8 +19,11 @@ public:
     Event<> OnLoadLevel;
     Event<> OnInitItem;
     Event<> OnRefreshItem;
-    Event<ItemType, Node*> OnMoveItemToTargetPos;  // type, the killed item's node
-    Event<int, Vec3> OnMoveCoinToTargetPos;        // coins, world position
+    // An item left the board for a target (the target, the item's node, which the board destroys
+    // right after: a listener flies its own copy).
+    Event<ItemType, const Node&> OnMoveItemToTargetPos;
+    // Coins a clearing paid into the record (coins, world position they fly from).
+    Event<int, Vec3> OnMoveCoinToTargetPos;
     Event<> OnItemTargetScaleAction;
     Event<> OnGameStartActionFinished;
     Event<> OnCoinUpdate;

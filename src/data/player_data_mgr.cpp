@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "data/config_tables.h"
@@ -124,6 +125,52 @@ void PlayerDataMgr::OnInit() {
     m_Player.version = appVersion;
     if (m_Player.passLevel <= 0 && m_Player.levelID > 1) m_Player.passLevel = m_Player.levelID - 1;
 }
+
+void PlayerDataMgr::EarnCoins(int coins) {
+    if (coins <= 0) return;
+    m_Player.coin += coins;
+}
+
+bool PlayerDataMgr::SpendCoins(int coins) {
+    if (coins < 0 || m_Player.coin < coins) return false;
+    m_Player.coin -= coins;
+    return true;
+}
+
+void PlayerDataMgr::SetCoins(int coins) { m_Player.coin = coins; }
+
+void PlayerDataMgr::ClaimDailyCoins(int coins, int64_t unix) {
+    m_Player.claimCoinUnix = std::to_string(unix);
+    EarnCoins(coins);
+}
+
+void PlayerDataMgr::EnterLevel(int levelID) { m_Player.levelID = levelID; }
+
+void PlayerDataMgr::PassLevel(int levelID) { m_Player.passLevel = std::max(m_Player.passLevel, levelID); }
+
+void PlayerDataMgr::MarkTutorialShown(int levelID) {
+    m_Player.m_tutorialRecord[std::to_string(levelID)] = false;
+}
+
+void PlayerDataMgr::MarkTutorialFinished(int levelID) {
+    auto& record = m_Player.m_tutorialRecord;
+    if (auto it = record.find(std::to_string(levelID)); it != record.end()) it->second = true;
+}
+
+void PlayerDataMgr::SetSkin(int skinID) { m_Player.skinID = skinID; }
+void PlayerDataMgr::SetMusic(bool on) { m_Player.musicOn = on; }
+void PlayerDataMgr::SetVoice(bool on) { m_Player.voiceOn = on; }
+
+void PlayerDataMgr::SetBoardSnapshot(LevelFile cells, std::map<std::string, ShapeFile> tray,
+                                     std::map<std::string, int> targets) {
+    m_Player.m_levelFile = std::move(cells);
+    m_Player.m_shapeFileDict = std::move(tray);
+    m_Player.m_fixedLevelTarget = std::move(targets);
+}
+
+void PlayerDataMgr::ClearBoardSnapshot() { m_Player.m_levelFile.reset(); }
+
+void PlayerDataMgr::Replace(const Player& record) { m_Player = record; }
 
 bool PlayerDataMgr::Save() {
     KeyValueStore& prefs = Engine::Current().prefs;

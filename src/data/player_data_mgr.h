@@ -1,7 +1,11 @@
-// PlayerDataMgr: loads the player record from the key-value store at start-up, repairs old
-// records, and saves it when the app is paused or quits.
+// PlayerDataMgr: the one owner of the player's progress. It loads the record from the key-value
+// store at start-up, repairs old records, is the only writer of the record (coins, levels, the
+// daily claim, the tutorial record, the board snapshot, the skin and the switches), and saves it.
+// Screens read the record and animate what already happened; they never book coins.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +26,36 @@ public:
     // text is never lost.
     static constexpr const char* kCorruptKey = "PlayerData.corrupt";
 
-    // The live record; every part of the game changes it in place.
-    Player& UserData() { return m_Player; }
+    // The record as it stands.
+    const Player& UserData() const { return m_Player; }
+    // A fixture's way to set a record up; the game writes only through the operations below.
+    Player& UserDataForTests() { return m_Player; }
+
+    // ---- the record's writers
+    // Coins paid by the board, a reward, a gift or a revival video. The balances on screen follow
+    // their own animations (OnCoinUpdate), so none of these raises it.
+    void EarnCoins(int coins);
+    // Coins spent on a prop or a revival; false (and nothing spent) when the record has fewer.
+    bool SpendCoins(int coins);
+    // A script's or a test's balance.
+    void SetCoins(int coins);
+    // The daily gift: its coins and the local-clock second it was claimed.
+    void ClaimDailyCoins(int coins, int64_t unix);
+    // The level last started, and a level won (the highest won only grows).
+    void EnterLevel(int levelID);
+    void PassLevel(int levelID);
+    // The guide of a level was shown (false) or finished (true); finishing marks only a shown one.
+    void MarkTutorialShown(int levelID);
+    void MarkTutorialFinished(int levelID);
+    void SetSkin(int skinID);
+    void SetMusic(bool on);
+    void SetVoice(bool on);
+    // The board snapshot of an unfinished level (its cells, tray and targets still to collect), or none.
+    void SetBoardSnapshot(LevelFile cells, std::map<std::string, ShapeFile> tray,
+                          std::map<std::string, int> targets);
+    void ClearBoardSnapshot();
+    // The whole record at once: the bot starts every run from the same one.
+    void Replace(const Player& record);
     // Writes the record under "PlayerData" and flushes the store to disk; false when the write
     // failed (the old file is then still in place).
     bool Save();

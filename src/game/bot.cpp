@@ -141,7 +141,7 @@ bool Bot::Revive(BotRun& run) {
     if (!tables || !popUp || !ui.IsWindowShown<Panel_GameOverPopUp>() ||
         popUp->currentTipType != CommonTipType::OutOfMoveTip)
         return false;
-    Player& record = PlayerDataMgr::Instance().UserData();
+    const Player& record = PlayerDataMgr::Instance().UserData();
     const int coinsBefore = record.coin;
     if (coinsBefore < tables->GetGoldData().Price_Revival) return false;
     auto* item = dynamic_cast<Component*>(popUp->Current());
@@ -176,11 +176,12 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     }
     // The same start for every run: the record as the bot found it, no pop-up left open, a
     // fresh analytics log for the coin tally, and the run's own random draws.
-    PlayerDataMgr::Instance().UserData() = startRecord_;
     // The bot measures the levels themselves: a guide (its fixed tray, one draggable slot) counts
     // as finished.
+    Player fresh = startRecord_;
     for (const auto& [guided, guide] : TutorialMgr::Instance().m_guideData)
-        PlayerDataMgr::Instance().UserData().m_tutorialRecord[std::to_string(guided)] = true;
+        fresh.m_tutorialRecord[std::to_string(guided)] = true;
+    PlayerDataMgr::Instance().Replace(fresh);
     Board::instance()->SetDebugTrays(debugTrays_, debugShapeIDs_);
     if (UIManager::Instance().IsWindowShown<Panel_GameOverPopUp>()) GameOverTipMgr::Hide();
     AnalyticsLog::Instance().Clear();

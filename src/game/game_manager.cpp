@@ -24,7 +24,8 @@
 namespace qd {
 
 namespace {
-Player& Record() { return PlayerDataMgr::Instance().UserData(); }
+const Player& Record() { return PlayerDataMgr::Instance().UserData(); }
+PlayerDataMgr& Progress() { return PlayerDataMgr::Instance(); }
 float Now() { return static_cast<float>(Engine::Current().clock.time()); }
 
 // A stored "unix" text as a number; an unreadable text counts as 0 (never).
@@ -94,7 +95,7 @@ void GameManager::StartLevel(int levelID) {
 
 void GameManager::RestartGame() {
     isRunningLevel = true;
-    Record().m_levelFile.reset();
+    Progress().ClearBoardSnapshot();
     if (Board* board = Board::instance()) board->ReStart();
     BeginLevelTick = Now();
     EventManager::RePlayClick(std::to_string(Record().levelID));
@@ -133,8 +134,8 @@ void GameManager::ResetPreview() {
 }
 
 void GameManager::OnGameFinish(bool success) {
-    Player& record = Record();
-    record.m_levelFile.reset();
+    Progress().ClearBoardSnapshot();
+    const Player& record = Record();
     isRunningLevel = false;
     const float elapsed = Now() - BeginLevelTick;
     if (elapsed > 0) OneLevelUseTime = static_cast<int>(elapsed);
@@ -142,7 +143,7 @@ void GameManager::OnGameFinish(bool success) {
                               OneLevelGetCoin, OneLevelUseCoin, record.coin);
     ResetOneLevelRecord();
     if (Board* board = Board::instance()) board->OnGameFinished();
-    if (success && record.passLevel < record.levelID) record.passLevel = record.levelID;
+    if (success) Progress().PassLevel(record.levelID);
     Engine::Current().scheduler.After(1.5, [success] {
         UIManager& ui = UIManager::Instance();
         ui.HideWindow<Panel_Coin>(true);
@@ -167,15 +168,14 @@ void GameManager::BackHome() {
 }
 
 void GameManager::SaveCurrentBoardRecord() {
-    Player& record = Record();
     Board* board = Board::instance();
     if (!board || board->GameFinished() || TutorialMgr::Instance().IsTutorialRunning()) {
-        record.m_levelFile.reset();
+        Progress().ClearBoardSnapshot();
         return;
     }
     LevelFile file =
         BaseMapFile::Create<LevelFile>(std::to_string(board->CurrentLevelID()), board->Rows(), board->Cols());
-    LevelMgr& levels = LevelMgr::Instance();
+    const BoardModel& cells = board->Cells();
     for (int r = 0; r < board->Rows(); ++r)
         for (int c = 0; c < board->Cols(); ++c) {
             const BlockPtr& cell = board->Cell(r, c);
@@ -183,22 +183,22 @@ void GameManager::SaveCurrentBoardRecord() {
             const ItemType t = cell->targetBlock->GetItemType();
             file.SetMap(r, c, static_cast<int>(t));
             if (t == ItemType::Boom) {
-                const int registered = levels.CheckBoomTargetStep(cell->targetBlock);
-                file.mapAttribute.SetAttribute(r, c,
-                                               {registered >= 0 ? registered : cell->targetBlock->boomStep});
+                const int step = cells.BombStep(r, c);
+                file.mapAttribute.SetAttribute(
+                    r, c, {step != BoardModel::kUnregistered ? step : cell->targetBlock->boomStep});
             }
         }
-    record.m_shapeFileDict.clear();
+    std::map<std::string, ShapeFile> tray;
     for (Shape* s : board->FreeShapes()) {
         if (!s->m_shapeFile) continue;
         std::optional<TrayItem> item;
         if (s->itemBlock) item = TrayItem{s->itemBlock->row, s->itemBlock->col, s->CurrentItemType()};
-        record.m_shapeFileDict[std::to_string(s->posIndex)] = TraySnapshotOf(*s->m_shapeFile, item);
+        tray[std::to_string(s->posIndex)] = TraySnapshotOf(*s->m_shapeFile, item);
     }
-    record.m_levelFile = std::move(file);
-    record.m_fixedLevelTarget.clear();
-    for (auto& [type, count] : levels.CurrentFixedTarget())
-        record.m_fixedLevelTarget[std::string(ItemTypeName(type))] = count;
+    std::map<std::string, int> targets;
+    for (auto& [type, count] : LevelMgr::Instance().CurrentFixedTarget())
+        targets[std::string(ItemTypeName(type))] = count;
+    Progress().SetBoardSnapshot(std::move(file), std::move(tray), std::move(targets));
 }
 
 bool GameManager::IsNeedMoreCoin(int needCoins) { return Record().coin < needCoins; }

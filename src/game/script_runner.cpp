@@ -402,7 +402,7 @@ void ScriptRunner::Execute(const Line& line) {
         quit_ = true;
     } else if (cmd == "setcoins") {
         need(1, 1, "setcoins N");
-        PlayerDataMgr::Instance().UserData().coin = ParseInt(a[0], "N");
+        PlayerDataMgr::Instance().SetCoins(ParseInt(a[0], "N"));
     } else if (cmd == "expect") {
         if (a.size() < 2) throw ScriptError("usage: expect PATH VALUE");
         std::string_view rest = line.rest;

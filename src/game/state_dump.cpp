@@ -66,11 +66,14 @@ DumpJson BoardRows(const Board* board) {
     return rows;
 }
 
-DumpJson Bombs(const LevelMgr* levels) {
+DumpJson Bombs(const Board* board) {
     DumpJson out = DumpJson::object();
-    if (!levels) return out;
-    for (auto& [block, step] : levels->boomItemDict)
-        out[std::to_string(block->targetRow) + "," + std::to_string(block->targetCol)] = step;
+    if (!board) return out;
+    const BoardModel& cells = board->Cells();
+    for (int r = 0; r < cells.Rows(); ++r)
+        for (int c = 0; c < cells.Cols(); ++c)
+            if (const int step = cells.BombStep(r, c); step != BoardModel::kUnregistered)
+                out[std::to_string(r) + "," + std::to_string(c)] = step;
     return out;
 }
 
@@ -161,7 +164,7 @@ DumpJson StateDump::Take() const {
     d["popUp"] = PopUp();
     d["levelList"] = LevelList();
     d["board"] = BoardRows(board);
-    d["bombs"] = Bombs(levels);
+    d["bombs"] = Bombs(board);
     DumpJson tray = DumpJson::array();
     for (int slot = 0; slot < 3; ++slot) tray.push_back(TrayEntry(PointerDriver::TrayShape(slot)));
     d["tray"] = std::move(tray);

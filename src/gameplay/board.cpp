@@ -13,6 +13,7 @@
 #include "engine/prefab.h"
 #include "framework/resources/resource_manager.h"
 #include "framework/ui/ui_manager.h"
+#include "gameplay/board_snapshot.h"
 #include "gameplay/level_mgr.h"
 #include "gameplay/tutorial_mgr.h"
 
@@ -97,6 +98,7 @@ void Board::Awake() {
     if (Node* tray = node()->Find("ShapeContainer"))
         tray->SetLocalPosition({-currentBoardConfig.startOffset.x, -currentBoardConfig.startOffset.y, 0});
 
+    model_ = BoardModel(rowSize, colSize, boardType == BoardType::_99);
     mapDatas.assign(static_cast<size_t>(rowSize * colSize), nullptr);
     for (int i = 0; i < rowSize; ++i)
         for (int j = 0; j < colSize; ++j)
@@ -163,57 +165,14 @@ std::pair<int, int> Board::locatePosition(Vec2 worldPos, const Affine& worldToBo
     return {CellIndex(local.y / pitch), CellIndex(local.x / pitch)};
 }
 
-BoardModel Board::Grid() const {
-    BoardModel m(rowSize, colSize, boardType == BoardType::_99);
-    if (mapDatas.size() != static_cast<size_t>(rowSize * colSize)) return m;
-    CellMask filled = 0, blocks = 0;
-    for (int i = 0; i < rowSize * colSize; ++i) {
-        const Block& cell = *mapDatas[static_cast<size_t>(i)];
-        if (cell.targetBlock) blocks |= CellMask{1} << i;
-        if (cell.targetBlock || cell.isFill) filled |= CellMask{1} << i;
-    }
-    m.LayPlain(filled, blocks);
-    return m;
-}
-
-namespace {
-bool IsRegistered(const std::vector<BlockPtr>& list, const BlockPtr& b) {
-    return std::find(list.begin(), list.end(), b) != list.end();
-}
-}  // namespace
-
-BoardModel Board::KillModel() const {
-    BoardModel m = Grid();
-    // Plain magnets link lines once registered; their cells are all the kill set needs of items.
-    for (const BlockPtr& b : LevelMgr::Instance().RunTimeMagnets())
-        if (b->GetItemType() == ItemType::Magnet) {
-            const BlockPtr& cell = Cell(b->targetRow, b->targetCol);
-            if (cell && cell->targetBlock == b) m.Lay(b->targetRow, b->targetCol, ItemType::Magnet);
-        }
-    return m;
-}
-
-BoardModel Board::Model() const {
-    BoardModel m(rowSize, colSize, boardType == BoardType::_99);
-    if (mapDatas.size() != static_cast<size_t>(rowSize * colSize)) return m;
-    const LevelMgr& levels = LevelMgr::Instance();
-    if (levels.colorSorts) m.SetColourOrder(*levels.colorSorts);
-    for (int r = 0; r < rowSize; ++r)
-        for (int c = 0; c < colSize; ++c) {
-            const Block& cell = *mapDatas[static_cast<size_t>(r * colSize + c)];
-            if (const BlockPtr& b = cell.targetBlock) {
-                ItemType t = b->GetItemType();
-                // A magnet links lines once it is registered: a dragged piece's magnet is not yet.
-                if (t == ItemType::Empty ||
-                    (t == ItemType::Magnet && !IsRegistered(levels.RunTimeMagnets(), b)))
-                    t = ItemType::Normal;
-                const int step = LevelMgr::IsBoomType(t) ? levels.CheckBoomTargetStep(b) : -1;
-                m.Lay(r, c, t, step == -1 ? BoardModel::kUnregistered : step);
-            } else if (cell.isFill) {
-                m.Fill(r, c);
-            }
-        }
-    return m;
+void Board::ConfineCell(int row, int col, bool filled) {
+    const BlockPtr& cell = Cell(row, col);
+    if (!cell || cell->targetBlock) return;
+    cell->isFill = filled;
+    if (filled)
+        model_.Fill(row, col);
+    else
+        model_.Clear(row, col);
 }
 
 bool Board::CanMatch(int row, int col) const {
@@ -221,7 +180,7 @@ bool Board::CanMatch(int row, int col) const {
         const std::pair<int, int> origin{0, 0};
         return Piece::FromCells({&origin, 1});
     }();
-    return Grid().Fits(kOneCell, row, col);
+    return model_.Fits(kOneCell, row, col);
 }
 
 void Board::PutBlock(const BlockPtr& block, bool action) {
@@ -247,6 +206,23 @@ void Board::PutBlock(const BlockPtr& block, bool action) {
 void Board::ShowPreview(int row, int col) {
     if (const BlockPtr& cell = Cell(row, col))
         if (BlockBehav* b = cell->behav()) b->ShowPreview(true);
+}
+
+void Board::ShowDropPreview(const Shape& s) {
+    if (s.m_blocks.empty()) return;
+    const Block& first = *s.m_blocks.front();
+    const int originRow = first.targetRow - first.row, originCol = first.targetCol - first.col;
+    const KillSet kills = model_.Kills(PieceOfShape(s), originRow, originCol);
+    for (const BlockPtr& b : s.m_blocks) {
+        ShowPreview(b->targetRow, b->targetCol);
+        if (kills.cells & model_.Bit(b->targetRow, b->targetCol))
+            if (BlockBehav* behav = b->behav()) behav->SetHighLit(true);
+    }
+    if (!kills.cells) return;
+    for (int i = 0; i < rowSize * colSize; ++i)
+        if (kills.cells >> i & 1u)
+            if (const BlockPtr& on = mapDatas[static_cast<size_t>(i)]->targetBlock)
+                if (BlockBehav* behav = on->behav()) behav->SetHighLit(true);
 }
 
 void Board::ResetPreview() {
@@ -283,8 +259,7 @@ void Board::StartLevel(int levelID) {
 
 void Board::ReStart() {
     UIManager::Instance().ShowWindow(kLevelIntroWindow);
-    Player& record = PlayerDataMgr::Instance().UserData();
-    record.levelID = currentLevelID;
+    PlayerDataMgr::Instance().EnterLevel(currentLevelID);
     LevelMgr& levels = LevelMgr::Instance();
     levels.LoadLevelTarget(currentLevelID);
     auto data = levels.CurrentLevelData().find(currentLevelID);
@@ -303,8 +278,11 @@ void Board::ReStart() {
         cell->targetBlock = nullptr;
         cell->isFill = false;
     }
+    model_ = BoardModel(rowSize, colSize, boardType == BoardType::_99);
+    if (levels.colorSorts) model_.SetColourOrder(*levels.colorSorts);
     currentBlockNum = totalBlockNum;
     m_lockShapes.clear();
+    restoredShapes_.clear();
     const LevelFile* file = MapFileMgr<LevelFile>::Instance().GetFile(std::to_string(currentLevelID));
     if (!file) {
         log::Error("没有该关卡{}", currentLevelID);
@@ -316,12 +294,11 @@ void Board::ReStart() {
 }
 
 void Board::LoadBoard(const LevelFile& levelFile) {
-    Player& record = PlayerDataMgr::Instance().UserData();
+    const Player& record = PlayerDataMgr::Instance().UserData();
     const bool fromRecord =
         record.m_levelFile && record.m_levelFile->levelID == std::to_string(currentLevelID);
     // A copy: laying the board may not change the record it came from.
     const LevelFile source = fromRecord ? *record.m_levelFile : levelFile;
-    LevelMgr& levels = LevelMgr::Instance();
     const int cols = source.chessBoardSize;
     const int rows = source.GetTotalRow();
     if (rows > rowSize || cols > colSize)
@@ -345,12 +322,9 @@ void Board::LoadBoard(const LevelFile& levelFile) {
             block->targetRow = r;
             block->targetCol = c;
             PutBlock(block, false);
-            if (type > static_cast<int>(ItemType::Normal)) {
-                levels.SetRunTimeTarget(t, 1);
-                levels.SetRunTimeColors(block);
-                levels.SetRunTimeMagnet(block);
-                levels.SetRunTimeBoom(block);
-            }
+            // Every bomb of the level counts down, ice-bound ones once they are free.
+            model_.Lay(r, c, t, IsBomb(t) ? block->boomStep : BoardModel::kUnregistered);
+            if (IsBomb(t)) block->SetBoomStep(block->boomStep);
         }
     }
     if (!fromRecord) {
@@ -359,7 +333,7 @@ void Board::LoadBoard(const LevelFile& levelFile) {
     }
     GenerateShapeForRecord();
     PreCheckShapeMatch();
-    auto& fixed = levels.CurrentFixedTarget();
+    auto& fixed = LevelMgr::Instance().CurrentFixedTarget();
     for (auto& [key, value] : record.m_fixedLevelTarget) {
         auto type = ParseItemType(key);
         if (type && fixed.Contains(*type)) fixed[*type] = value;

@@ -3,7 +3,7 @@
 // active. Its work is split by topic:
 //   board.cpp         grid, blocks, level start, previews, skins
 //   board_input.cpp   the per-frame drag input and the drop
-//   board_kill.cpp    clearing rows, columns, magnet lines and squares; hammer; bomb blasts
+//   board_kill.cpp    laying the model's clearings, hammer blows, bombs and colours onto the nodes
 //   board_flow.cpp    the post-placement sequence, move availability, next level, revival
 //   board_supply.cpp  which shapes come into the tray, and building them
 #pragma once
@@ -56,7 +56,12 @@ public:
     Affine WorldToBoard() const { return node()->WorldMatrix().Inverse(); }
     bool CanMatch(int row, int col) const;
     void PutBlock(const BlockPtr& block, bool action);
+    // The tutorial confines a placement by filling cells that hold no block (filled false frees them).
+    void ConfineCell(int row, int col, bool filled);
     void ShowPreview(int row, int col);
+    // The preview of a drop at the cells the shape's blocks now target: those cells, and the
+    // blocks of every line and square it would clear lit. Changes no cell.
+    void ShowDropPreview(const Shape& shape);
     void ResetPreview();
     void ChangeSkin(int skinID);
     float CheckFillRate() const;
@@ -68,21 +73,24 @@ public:
     void PutShape(Shape* shape);
     bool CanShapeFileMatch(const ShapeFile& m_shapeFile, int mapRow, int mapCol) const;
 
-    // ---- clearing, hammer, bombs
+    // ---- clearing, hammer, bombs: the model decides, the board shows
+    // The kill set of the board as it is (PendingKills), its cells in clearing order (KillBlocks).
     void PreCheckKill();
     void CheckKill();
     Task CheckKillTask();
-    void KillBlock(const BlockPtr& mapBlock, bool removeAllIce);
-    // Coins for goldN lines and squares cleared at once: goldN (goldN + 1) / 2 (1, 3, 6, 10, 15).
-    static int CoinsFor(int goldN);
-    // Adds them to the level's coin tally.
+    // Lays logged changes onto the nodes, books the targets they met and plays their effects.
+    void Apply(const CellChanges& changes);
+    // The bombs' and colours' turn after a placement that did not win.
+    void Settle();
+    // Pays the coins of goldN lines and squares cleared at once into the record and the level's tally.
     void BookCoins(int goldN);
-    // Sends the coins of a clearing (already booked) flying from coinPosition, when there are any.
+    // Shows the coins of a clearing (already paid) flying from coinPosition, when there are any.
     void CalculateCoin(int goldN, Vec3 coinPosition);
     void PlayMagnetEff();
-    bool BoomBlocks(int row, int col, bool removeIce);
     bool HammerBlocks(Vec3 worldPos);
     void TryShowHammerBlocks(Vec3 worldPos);
+    // A block lying on (row, col) becomes a bomb that counts down from its step.
+    void PlantBomb(int row, int col);
     const std::vector<BlockPtr>& KillBlocks() const { return m_killBlocks; }
 
     // ---- availability, end, next level, revival
@@ -130,9 +138,10 @@ public:
     // What the latest PreCheckKill found: lines, squares, magnet lines and their cells.
     const KillSet& PendingKills() const { return kills_; }
 
-    // The rules read into the board model: every cell with its item and bomb countdown, and the
-    // level's colour order. A magnet links lines only once registered, as the clearing counts it.
-    BoardModel Model() const;
+    // The rules' view of the board: every cell with its item and bomb countdown, and the level's
+    // colour order. The nodes show it; nothing else decides a rule.
+    const BoardModel& Cells() const { return model_; }
+    BoardModel Model() const { return model_; }
 
     // ---- developer trays: every tray dealt from the list, three numbers at a time
     bool DebugTrays() const { return debug; }
@@ -144,10 +153,6 @@ public:
 
 private:
     static const BlockPtr kNoCell;
-    // Which cells are filled and which carry a block, without items: all the fit tests need.
-    BoardModel Grid() const;
-    // The grid with the registered plain magnets: what the kill set depends on.
-    BoardModel KillModel() const;
     Task ConsumeShapeSequence();
 
     // ---- settings (from the board prefab)
@@ -174,7 +179,9 @@ private:
     const Node* gridPreview = nullptr;
     SpriteRenderer* chessBoardSp = nullptr;
     std::vector<Node*> shapeContaints;
-    std::vector<BlockPtr> mapDatas;  // [row * colSize + col]
+    BoardModel model_ = BoardModel(8, 8, false);
+    CellChanges changes_;            // reused by every clearing, hammer blow and settling
+    std::vector<BlockPtr> mapDatas;  // [row * colSize + col]: the nodes that show model_
     std::vector<CompRef<Shape>> m_freeShapes;
     std::vector<CompRef<Shape>> m_lockShapes;
     bool gameFinished = false;
@@ -193,6 +200,8 @@ private:
 
     // supply
     std::vector<const ShapeFile*> m_readyFreeShapes;
+    // Saved tray pieces the shape library lacks, which the tray's pieces point into.
+    std::vector<std::shared_ptr<const ShapeFile>> restoredShapes_;
     bool isTutorial = false;
     bool debug = false;
     std::vector<int> debugShapeIDs;

@@ -16,9 +16,7 @@ Task Board::ConsumeShapeSequence() {
     const int run = levelRun;
     co_await CheckKillTask();
     if (gameFinished || run != levelRun) co_return;
-    LevelMgr& levels = LevelMgr::Instance();
-    levels.OnComsumeShape();
-    levels.ChangeRuntimeColors();
+    Settle();
     currentBlockNum -= 1;
     if (currentBlockNum <= 0) {
         currentBlockNum = totalBlockNum;
@@ -42,7 +40,7 @@ bool Board::PlacementRunning() const {
 
 bool Board::PreCheckShapeMatch() {
     int count = 0;
-    const BoardModel grid = Grid();
+    const BoardModel& grid = model_;
     for (auto& ref : m_freeShapes) {
         Shape* s = ref.get();
         if (!s) continue;

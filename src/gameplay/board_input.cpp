@@ -4,7 +4,6 @@
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/board_snapshot.h"
-#include "gameplay/level_mgr.h"
 #include "gameplay/tutorial_mgr.h"
 
 namespace qd {
@@ -41,16 +40,16 @@ void Board::PutShape(Shape* s) {
     if (std::none_of(m_lockShapes.begin(), m_lockShapes.end(),
                      [&](const CompRef<Shape>& r) { return r.Is(s); }))
         m_lockShapes.emplace_back(s);
-    if (static_cast<int>(s->CurrentItemType()) > static_cast<int>(ItemType::Normal)) {
-        LevelMgr& levels = LevelMgr::Instance();
-        levels.SetRunTimeTarget(s->CurrentItemType(), 1);
-        levels.SetRunTimeColors(s->itemBlock);
-        levels.SetRunTimeMagnet(s->itemBlock);
+    // The piece's item lies registered from now on, but a bomb it brought never counts down.
+    for (const BlockPtr& b : s->m_blocks) {
+        const ItemType t = b->GetItemType();
+        model_.Lay(b->targetRow, b->targetCol, t == ItemType::Empty ? ItemType::Normal : t,
+                   BoardModel::kUnregistered);
     }
 }
 
 bool Board::CanShapeFileMatch(const ShapeFile& file, int mapRow, int mapCol) const {
-    return Grid().Fits(PieceOfShapeFile(file), mapRow, mapCol);
+    return model_.Fits(PieceOfShapeFile(file), mapRow, mapCol);
 }
 
 }  // namespace qd

@@ -1,9 +1,10 @@
-// Clearing: the kill set of full rows, full columns, magnet-linked lines and (9x9 only) full 3x3
-// squares; removing or peeling blocks; coins; the hammer and bomb blasts.
+// Clearing, the hammer and the bombs' and colours' turn: the board model decides each, and the
+// board lays the changes it logs onto the nodes, books the targets and coins, and plays the effects.
 #include <algorithm>
 
 #include "context/game_flow.h"
 #include "context/game_response.h"
+#include "data/player_data_mgr.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "framework/resources/sound_manager.h"
@@ -24,186 +25,185 @@ void ForEachCell(CellMask cells, int rows, int cols, F&& f) {
 }  // namespace
 
 void Board::PreCheckKill() {
-    kills_ = KillModel().Kills();
+    kills_ = model_.Kills();
     m_killBlocks.clear();
     if (!kills_.cells) return;
-    // The cells in the order the clearing takes them: rows, then columns, then squares, each once.
-    CellMask left = kills_.cells;
-    auto take = [&](int r, int c) {
-        const int i = r * colSize + c;
-        if (!(left >> i & 1u)) return;
-        left &= ~(CellMask{1} << i);
-        m_killBlocks.push_back(mapDatas[static_cast<size_t>(i)]);
-    };
-    for (int r = 0; r < rowSize; ++r)
-        if (kills_.rows >> r & 1u)
-            for (int c = 0; c < colSize; ++c) take(r, c);
-    for (int c = 0; c < colSize; ++c)
-        if (kills_.cols >> c & 1u)
-            for (int r = 0; r < rowSize; ++r) take(r, c);
-    for (int sq = 0; sq < 9; ++sq)
-        if (kills_.squares >> sq & 1u)
-            for (int r = 3 * (sq / 3); r < 3 * (sq / 3) + 3; ++r)
-                for (int c = 3 * (sq % 3); c < 3 * (sq % 3) + 3; ++c) take(r, c);
+    std::array<int8_t, BoardModel::kMaxSide * BoardModel::kMaxSide> order;
+    const int n = model_.ClearOrder(kills_, order);
+    for (int k = 0; k < n; ++k)
+        m_killBlocks.push_back(mapDatas[static_cast<size_t>(order[static_cast<size_t>(k)])]);
 }
 
 void Board::CheckKill() { Engine::Current().scheduler.Start(CheckKillTask(), "clearing", node()); }
 
 Task Board::CheckKillTask() {
     PreCheckKill();
-    // The sequence keeps its own kill set and counts: previews during the magnet pause rebuild
-    // the board's.
-    const std::vector<BlockPtr> kills = m_killBlocks;
-    const int squares = kills_.Squares();
-    const int lines = kills_.Lines();
-    if (kills_.magnetActive) {
+    // The sequence keeps its own kill set: previews during the magnet pause read the model again.
+    const KillSet kills = kills_;
+    const std::vector<BlockPtr> cells = m_killBlocks;
+    if (kills.magnetActive) {
         const int run = levelRun;
         PlayMagnetEff();
         co_await Seconds(0.5);
         if (run != levelRun) co_return;
     }
-    // The coins are booked before the first removal: a removal may win the level, and the
-    // finish reports and then resets the level's coin tally at once.
-    BookCoins(squares + lines);
+    // The coins are paid before the first removal: a removal may win the level, and the finish
+    // reports the level's coins at once.
+    const int goldN = kills.GoldN();
+    BookCoins(goldN);
     Vec3 coinPosition{0, 0, 0};
-    const int n = kills.empty() ? 0 : Engine::Current().random.Range(0, static_cast<int>(kills.size()));
-    for (size_t k = 0; k < kills.size(); ++k) {
-        if (static_cast<int>(k) == n)
-            if (Node* cellNode = kills[k]->sceneNode()) coinPosition = cellNode->position();
-        KillBlock(kills[k], false);
+    if (!cells.empty()) {
+        const int n = Engine::Current().random.Range(0, static_cast<int>(cells.size()));
+        if (Node* cellNode = cells[static_cast<size_t>(n)]->sceneNode()) coinPosition = cellNode->position();
     }
-    int goldN = 0;
+    changes_.clear();
+    model_.Clear(kills, &changes_);
+    Apply(changes_);
     SoundManager& sound = SoundManager::Instance();
-    if (squares > 0) {
-        sound.PlaySound2D("RemoveBlocks_squre", 1);
-        goldN = squares;
-    }
-    if (lines > 0) {
-        sound.PlaySound2D("RemoveBlocks_line", 1);
-        goldN += lines;
-    }
+    if (kills.Squares() > 0) sound.PlaySound2D("RemoveBlocks_squre", 1);
+    if (kills.Lines() > 0) sound.PlaySound2D("RemoveBlocks_line", 1);
     CalculateCoin(goldN, coinPosition);
 }
 
-void Board::KillBlock(const BlockPtr& mapBlock, bool removeAllIce) {
-    const BlockPtr b = mapBlock->targetBlock;
-    if (!b) {
-        log::Error("发生了什么吗,消除targetblock为空的");
-        return;
-    }
+void Board::Apply(const CellChanges& changes) {
     LevelMgr& levels = LevelMgr::Instance();
     GameResponse& events = GameResponse::Instance();
-    ItemType t = b->GetItemType();
-    if (removeAllIce && LevelMgr::IsIceType(t)) {
-        t = LevelMgr::ForceRemoveIce(t);
-        levels.SetRunTimeTarget(ItemType::NormalIce2, -1);
-        levels.OnGainTarget(ItemType::NormalIce2, 1);
-        events.OnRefreshItem.Raise();
-    }
-    bool counted = false;
-    ItemType fallback = t;
-    if (LevelMgr::CheckIce(t, fallback)) {
-        b->SwitchItem(itemConfig.GetSprite(fallback), fallback);
-        if (!LevelMgr::IsIceType(fallback)) {
-            levels.SetRunTimeTarget(ItemType::NormalIce2, -1);
-            levels.OnGainTarget(ItemType::NormalIce2, 1);
-            events.OnRefreshItem.Raise();
-            levels.UpdateBoomTargetStep(b, 6);
+    for (const CellChange& change : changes) {
+        const BlockPtr& cell = mapDatas[static_cast<size_t>(change.index)];
+        const BlockPtr b = cell->targetBlock;
+        switch (change.kind) {
+            case CellChange::Kind::Thawed:
+                levels.GainTarget(ItemType::NormalIce2, 1);
+                events.OnRefreshItem.Raise();
+                break;
+            case CellChange::Kind::Peeled:
+                if (b) b->SwitchItem(itemConfig.GetSprite(change.after), change.after);
+                if (change.counted) {
+                    levels.GainTarget(ItemType::NormalIce2, 1);
+                    events.OnRefreshItem.Raise();
+                }
+                if (Node* n = b ? b->sceneNode() : nullptr)
+                    EffFlyMgr::PlayEff(EffFlyMgr::IceEffPoolName, n->position(), 2);
+                break;
+            case CellChange::Kind::Removed: {
+                cell->isFill = false;
+                cell->targetBlock = nullptr;
+                if (!b) {
+                    log::Error("board: cell {} was cleared with no block on it",
+                               static_cast<int>(change.index));
+                    break;
+                }
+                const bool item = IsItem(change.before) && change.counted;
+                const ItemType target = item ? model_.TargetOf(change.before) : ItemType::Empty;
+                if (item && levels.HasTarget(target)) {
+                    // The screens fly a copy into the target's counter; the board's own node goes now.
+                    if (Node* n = b->sceneNode()) {
+                        if (BlockBehav* behav = b->behav()) {
+                            behav->SetLayer(GameLayer::topLayer);
+                            behav->SetHighLit(false);
+                        }
+                        events.OnMoveItemToTargetPos.Raise(target, *n);
+                        n->Destroy();
+                    }
+                } else if (BlockBehav* behav = b->behav()) {
+                    behav->SetBlack();
+                    behav->Kill();
+                }
+                if (item) levels.GainTarget(target, 1);
+                break;
+            }
+            case CellChange::Kind::Countdown:
+                if (b) {
+                    if (change.bombStep > 0)
+                        if (Node* n = b->sceneNode())
+                            EffFlyMgr::PlayEff(EffFlyMgr::BoomEffPoolName, n->position(), 2);
+                    b->SetBoomStep(change.bombStep);
+                }
+                break;
+            case CellChange::Kind::Exploded:
+                if (Node* n = cell->sceneNode())
+                    EffFlyMgr::PlayEff(EffFlyMgr::BoomOverEffPoolName, n->position(), 2);
+                break;
+            case CellChange::Kind::Recoloured:
+                if (b) b->SwitchItem(itemConfig.GetSprite(change.after), change.after);
+                break;
         }
-        if (Node* n = b->sceneNode()) EffFlyMgr::PlayEff(EffFlyMgr::IceEffPoolName, n->position(), 2);
-        counted = true;
-    } else {
-        mapBlock->isFill = false;
-        counted = !(LevelMgr::IsBoomType(t) && levels.CheckBoomTargetStep(b) <= 0);
-        ItemType targetType = t;
-        BlockBehav* behav = b->behav();
-        if (static_cast<int>(t) > static_cast<int>(ItemType::Normal) && counted &&
-            levels.TryGetCorrectTarget(t, targetType)) {
-            if (behav) behav->SetLayer(GameLayer::topLayer);
-            events.OnMoveItemToTargetPos.Raise(targetType, b->sceneNode());
-            if (BlockBehav* still = b->behav()) still->SetHighLit(false);
-        } else if (behav) {
-            behav->SetBlack();
-            behav->Kill();
-        }
-        mapBlock->targetBlock = nullptr;
     }
-    if (static_cast<int>(t) <= static_cast<int>(ItemType::Normal)) return;
-    if (!LevelMgr::IsIceType(t)) {
-        levels.SetRunTimeTarget(t, -1);
-        if (counted) levels.OnGainTarget(t, 1);
-    }
-    if (LevelMgr::IsColorType(t)) levels.RemoveRuntimeColors(b);
-    if (t == ItemType::Boom)
-        levels.RemoveRunTimeBoom(b);
-    else if (t == ItemType::Magnet)
-        levels.RemoveRunTimeMagnet(b);
 }
 
-int Board::CoinsFor(int goldN) { return goldN * (goldN + 1) / 2; }
+void Board::Settle() {
+    changes_.clear();
+    model_.Settle(&changes_);
+    Apply(changes_);
+}
 
 void Board::BookCoins(int goldN) {
-    if (IGameFlow* flow = GameFlow()) flow->BookCoinsEarned(CoinsFor(goldN));
+    const int coins = CoinsForClear(goldN);
+    if (coins <= 0) return;
+    PlayerDataMgr::Instance().EarnCoins(coins);
+    if (IGameFlow* flow = GameFlow()) flow->BookCoinsEarned(coins);
 }
 
 void Board::CalculateCoin(int goldN, Vec3 coinPosition) {
-    if (goldN * (goldN + 1) >= 2)
-        GameResponse::Instance().OnMoveCoinToTargetPos.Raise(CoinsFor(goldN), coinPosition);
+    if (const int coins = CoinsForClear(goldN); coins > 0)
+        GameResponse::Instance().OnMoveCoinToTargetPos.Raise(coins, coinPosition);
 }
 
 void Board::PlayMagnetEff() {
-    const LevelMgr& levels = LevelMgr::Instance();
-    std::vector<BlockPtr> linkCol, linkRow;
-    // The sparks run between the first two magnets of each linked line.
-    auto spark = [&](const std::vector<BlockPtr>& list, bool column) {
-        if (list.size() <= 1) return;
-        const Block& a = *list[0];
-        const Block& b = *list[1];
-        const int from = column ? std::min(a.targetRow, b.targetRow) : std::min(a.targetCol, b.targetCol);
-        const int to = column ? std::max(a.targetRow, b.targetRow) : std::max(a.targetCol, b.targetCol);
-        for (int k = from; k <= to; ++k)
-            if (const BlockPtr& cell = column ? Cell(k, a.targetCol) : Cell(a.targetRow, k))
+    // The sparks run between the first two magnets (from the bottom-left) of each linked line:
+    // every column's, then every row's.
+    const CellMask magnets = model_.MagnetMask();
+    auto spark = [&](bool column, int line) {
+        int first = -1, second = -1;
+        const int length = column ? rowSize : colSize;
+        for (int k = 0; k < length && second < 0; ++k) {
+            const int r = column ? k : line, c = column ? line : k;
+            if (magnets >> (r * colSize + c) & 1u) (first < 0 ? first : second) = k;
+        }
+        if (second < 0) return;
+        for (int k = first; k <= second; ++k)
+            if (const BlockPtr& cell = column ? Cell(k, line) : Cell(line, k))
                 if (Node* n = cell->sceneNode())
                     EffFlyMgr::PlayEff(column ? EffFlyMgr::MagnetEffPoolName2 : EffFlyMgr::MagnetEffPoolName,
                                        n->position(), 2);
     };
-    // Every column's, then every row's.
     for (const bool column : {true, false})
-        for (int i = 0; i <= 8; ++i) {
-            bool colLinked = false, rowLinked = false;
-            levels.CheckMagnetKill(i, i, colLinked, rowLinked, linkCol, linkRow);
-            spark(column ? linkCol : linkRow, column);
-        }
-}
-
-bool Board::BoomBlocks(int row, int col, bool removeIce) {
-    const CellMask area = Grid().BombArea(row, col);
-    if (!area) {
-        log::Info("{},{}位置不满足", row, col);
-        return false;
-    }
-    ForEachCell(area, rowSize, colSize, [&](int r, int c) {
-        if (const BlockPtr& cell = Cell(r, c); cell && cell->targetBlock) KillBlock(cell, removeIce);
-    });
-    return true;
+        for (int i = 0; i <= 8 && i < (column ? colSize : rowSize); ++i) spark(column, i);
 }
 
 bool Board::HammerBlocks(Vec3 worldPos) {
     if (gameFinished) return false;
     const auto [row, col] = locatePosition(worldPos.xy());
-    if (!BoomBlocks(row, col, true)) return false;
+    changes_.clear();
+    if (!model_.Hammer(row, col, &changes_)) {
+        log::Info("{},{}位置不满足", row, col);
+        return false;
+    }
+    Apply(changes_);
     PreCheckShapeMatch();
     return true;
 }
 
 void Board::TryShowHammerBlocks(Vec3 worldPos) {
     const auto [row, col] = locatePosition(worldPos.xy());
-    ForEachCell(Grid().HammerArea(row, col), rowSize, colSize, [&](int r, int c) {
+    ForEachCell(model_.HammerArea(row, col), rowSize, colSize, [&](int r, int c) {
         if (BlockBehav* b = Cell(r, c)->behav()) {
             b->ShowPreview(true);
             b->SetLayer(kHammerPreviewLayer);
         }
     });
+}
+
+void Board::PlantBomb(int row, int col) {
+    const BlockPtr& cell = Cell(row, col);
+    if (!cell || !cell->targetBlock) {
+        log::Error("board: no block at {},{} to turn into a bomb", row, col);
+        return;
+    }
+    const BlockPtr& b = cell->targetBlock;
+    b->SwitchItem(itemConfig.GetSprite(ItemType::Boom), ItemType::Boom);
+    model_.Lay(row, col, ItemType::Boom, b->boomStep);
+    b->SetBoomStep(b->boomStep);
 }
 
 }  // namespace qd

@@ -52,32 +52,6 @@ const LayoutMasks& MasksFor(int rows, int cols) {
     return table[static_cast<size_t>(rows * (BoardModel::kMaxSide + 1) + cols)];
 }
 
-bool IsIce(ItemType t) {
-    switch (t) {
-        case ItemType::NormalIce:
-        case ItemType::NormalIce2:
-        case ItemType::StarIce:
-        case ItemType::StarIce2:
-        case ItemType::MagnetIce:
-        case ItemType::MagnetIce2:
-        case ItemType::BoomIce:
-        case ItemType::BoomIce2: return true;
-        default: return false;
-    }
-}
-
-ItemType WithoutIce(ItemType t) {
-    while (IsIce(t)) t = static_cast<ItemType>(static_cast<int>(t) - 1);
-    return t;
-}
-
-bool IsBomb(ItemType t) { return t == ItemType::Boom || t == ItemType::BoomIce || t == ItemType::BoomIce2; }
-
-bool IsColour(ItemType t) {
-    const int v = static_cast<int>(t);
-    return v >= static_cast<int>(ItemType::Color) && v <= static_cast<int>(ItemType::ColorRed);
-}
-
 template <typename F>
 void ForEachBit(CellMask m, F&& f) {
     for (uint64_t part = static_cast<uint64_t>(m); part; part &= part - 1) f(std::countr_zero(part));
@@ -510,7 +484,7 @@ ItemType BoardModel::TargetOf(ItemType type) const {
     return static_cast<int>(type) > static_cast<int>(ItemType::Normal) ? type : ItemType::Empty;
 }
 
-void BoardModel::KillBlock(int i, bool removeAllIce, Outcome& out) {
+void BoardModel::KillBlock(int i, bool removeAllIce, Outcome& out, CellChanges* log) {
     Cell& cell = At(i);
     ItemType t = static_cast<ItemType>(cell.type);
     if (t == ItemType::Empty) return;
@@ -518,8 +492,12 @@ void BoardModel::KillBlock(int i, bool removeAllIce, Outcome& out) {
         if (IsValidItemType(static_cast<int>(target)) && target != ItemType::Empty)
             ++out.gained[static_cast<size_t>(target)];
     };
+    auto note = [&](CellChange::Kind kind, ItemType before, ItemType after, bool counted) {
+        if (log) log->push_back({kind, static_cast<int8_t>(i), before, after, cell.bombStep, counted});
+    };
     if (removeAllIce && IsIce(t)) {
         out.iceLayers += static_cast<int>(t) - static_cast<int>(WithoutIce(t));
+        note(CellChange::Kind::Thawed, t, WithoutIce(t), true);
         t = WithoutIce(t);
         gain(ItemType::NormalIce2);
     }
@@ -532,22 +510,24 @@ void BoardModel::KillBlock(int i, bool removeAllIce, Outcome& out) {
             // A bomb freed from its ice starts again from 6.
             if (cell.bombStep != kUnregistered) cell.bombStep = 6;
         }
+        note(CellChange::Kind::Peeled, t, peeled, !IsIce(peeled));
         return;
     }
     // A bomb counts only while it still counts down; one that has gone off never does.
     const bool counted = !(IsBomb(t) && (cell.bombStep == kUnregistered || cell.bombStep <= 0));
+    note(CellChange::Kind::Removed, t, ItemType::Empty, counted);
     SetType(i, ItemType::Empty);
     cell = Cell{};
     filled_ &= ~(kOne << i);
     ++out.blocksRemoved;
-    if (counted && static_cast<int>(t) > static_cast<int>(ItemType::Normal)) gain(TargetOf(t));
+    if (counted && IsItem(t)) gain(TargetOf(t));
 }
 
-void BoardModel::KillCells(CellMask cells, bool removeAllIce, Outcome& out) {
-    ForEachBit(cells, [&](int i) { KillBlock(i, removeAllIce, out); });
+void BoardModel::KillCells(CellMask cells, bool removeAllIce, Outcome& out, CellChanges* log) {
+    ForEachBit(cells, [&](int i) { KillBlock(i, removeAllIce, out, log); });
 }
 
-Outcome BoardModel::Place(const Piece& piece, int row, int col) {
+KillSet BoardModel::Put(const Piece& piece, int row, int col) {
     const int r0 = row + piece.MinRow(), c0 = col + piece.MinCol();
     if (piece.Count() > 0 && r0 >= 0 && c0 >= 0 && r0 + piece.Height() <= rows_ &&
         c0 + piece.Width() <= cols_) {
@@ -569,11 +549,61 @@ Outcome BoardModel::Place(const Piece& piece, int row, int col) {
     } else {
         PlaceCells(piece, row, col);
     }
+    return Kills();
+}
+
+Outcome BoardModel::Place(const Piece& piece, int row, int col) {
     Outcome out;
-    out.kills = Kills();
-    KillCells(out.kills.cells, false, out);
+    out.kills = Put(piece, row, col);
+    KillCells(out.kills.cells, false, out, nullptr);
     out.coins = CoinsForClear(out.kills.GoldN());
     return out;
+}
+
+int BoardModel::ClearOrder(const KillSet& kills, std::array<int8_t, kMaxSide * kMaxSide>& order) const {
+    CellMask left = kills.cells;
+    int n = 0;
+    auto take = [&](int r, int c) {
+        const int i = Index(r, c);
+        if (!(left >> i & 1u)) return;
+        left &= ~(kOne << i);
+        order[static_cast<size_t>(n++)] = static_cast<int8_t>(i);
+    };
+    for (int r = 0; r < rows_; ++r)
+        if (kills.rows >> r & 1u)
+            for (int c = 0; c < cols_; ++c) take(r, c);
+    for (int c = 0; c < cols_; ++c)
+        if (kills.cols >> c & 1u)
+            for (int r = 0; r < rows_; ++r) take(r, c);
+    for (int sq = 0; sq < 9; ++sq)
+        if (kills.squares >> sq & 1u)
+            for (int r = 3 * (sq / 3); r < 3 * (sq / 3) + 3; ++r)
+                for (int c = 3 * (sq % 3); c < 3 * (sq % 3) + 3; ++c)
+                    if (OnBoard(r, c)) take(r, c);
+    return n;
+}
+
+Outcome BoardModel::Clear(const KillSet& kills, CellChanges* log) {
+    Outcome out;
+    out.kills = kills;
+    if (log) {
+        std::array<int8_t, kMaxSide * kMaxSide> order;
+        const int n = ClearOrder(kills, order);
+        for (int k = 0; k < n; ++k) KillBlock(order[static_cast<size_t>(k)], false, out, log);
+    } else {
+        KillCells(kills.cells & All(), false, out, nullptr);
+    }
+    out.coins = CoinsForClear(kills.GoldN());
+    return out;
+}
+
+int BoardModel::Tally(ItemType key) const {
+    int n = 0;
+    ForEachBit(specials_, [&](int i) {
+        const auto t = static_cast<ItemType>(At(i).type);
+        if (key == ItemType::NormalIce2 ? IsIce(t) : TallyKey(WithoutIce(t)) == key) ++n;
+    });
+    return n;
 }
 
 void BoardModel::PlaceCells(const Piece& piece, int row, int col) {
@@ -588,7 +618,7 @@ void BoardModel::PlaceCells(const Piece& piece, int row, int col) {
     }
 }
 
-Outcome BoardModel::Settle() {
+Outcome BoardModel::Settle(CellChanges* log) {
     Outcome out;
     CellMask exploding = 0;
     ForEachBit(settlers_, [&](int i) {
@@ -600,23 +630,33 @@ Outcome BoardModel::Settle() {
         } else {
             --cell.bombStep;
         }
+        if (log)
+            log->push_back({CellChange::Kind::Countdown, static_cast<int8_t>(i), ItemType::Boom,
+                            ItemType::Boom, cell.bombStep, true});
     });
     ForEachBit(exploding, [&](int i) {
         ++out.bombsExploded;
-        KillCells(Area3x3(i / cols_, i % cols_) & blocks_, false, out);
+        KillCells(Area3x3(i / cols_, i % cols_) & blocks_, false, out, log);
+        if (log)
+            log->push_back({CellChange::Kind::Exploded, static_cast<int8_t>(i), ItemType::Boom,
+                            ItemType::Empty, 0, false});
     });
     ForEachBit(settlers_, [&](int i) {
         const auto t = static_cast<ItemType>(At(i).type);
         if (!IsColour(t)) return;
-        if (const ItemType next = NextColour(t); next != ItemType::Empty) SetType(i, next);
+        if (const ItemType next = NextColour(t); next != ItemType::Empty) {
+            SetType(i, next);
+            if (log)
+                log->push_back({CellChange::Kind::Recoloured, static_cast<int8_t>(i), t, next, 0, false});
+        }
     });
     return out;
 }
 
-std::optional<Outcome> BoardModel::Hammer(int row, int col) {
+std::optional<Outcome> BoardModel::Hammer(int row, int col, CellChanges* log) {
     if (!OnBoard(row, col)) return std::nullopt;
     Outcome out;
-    KillCells(Area3x3(row, col) & blocks_, true, out);
+    KillCells(Area3x3(row, col) & blocks_, true, out, log);
     return out;
 }
 

@@ -15,6 +15,10 @@
 // Magnets and colour blocks count as registered by their type alone; a bomb counts as registered
 // when its countdown is not kUnregistered (a bomb carried in by a piece never is).
 //
+// The board component keeps one model as the truth of its cells and asks it for every rule: it
+// lays the changes the model logs (CellChange) onto its nodes and animates them, and books the
+// outcome's coins and targets; the bot searches copies.
+//
 // Two forms of the fit test and the kill set live side by side: the bit masks (Fits, Kills),
 // which the search uses because they are several times faster, and plain loops over the cells
 // (FitsByCells, KillsByCells) that read like the game's rules; tests hold them equal.
@@ -24,6 +28,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "context/types.h"
 #include "data/map_file.h"
@@ -92,6 +97,63 @@ private:
     ItemType item_ = ItemType::Empty;
     std::array<CellMask, kMaxStride - kMinStride + 1> masks_{};
 };
+
+// The item families.
+constexpr bool IsIce(ItemType t) {
+    switch (t) {
+        case ItemType::NormalIce:
+        case ItemType::NormalIce2:
+        case ItemType::StarIce:
+        case ItemType::StarIce2:
+        case ItemType::MagnetIce:
+        case ItemType::MagnetIce2:
+        case ItemType::BoomIce:
+        case ItemType::BoomIce2: return true;
+        default: return false;
+    }
+}
+// The item under all its ice (StarIce2 -> Star).
+constexpr ItemType WithoutIce(ItemType t) {
+    while (IsIce(t)) t = static_cast<ItemType>(static_cast<int>(t) - 1);
+    return t;
+}
+constexpr bool IsBomb(ItemType t) {
+    return t == ItemType::Boom || t == ItemType::BoomIce || t == ItemType::BoomIce2;
+}
+constexpr bool IsColour(ItemType t) {
+    return static_cast<int>(t) >= static_cast<int>(ItemType::Color) &&
+           static_cast<int>(t) <= static_cast<int>(ItemType::ColorRed);
+}
+// Anything but an empty cell or a plain block.
+constexpr bool IsItem(ItemType t) { return static_cast<int>(t) > static_cast<int>(ItemType::Normal); }
+// The key under which items lying on the board are counted: every ice cell under NormalIce2,
+// every colour under Color, the rest under their type.
+constexpr ItemType TallyKey(ItemType t) {
+    if (IsIce(t)) return ItemType::NormalIce2;
+    if (IsColour(t)) return ItemType::Color;
+    return t;
+}
+
+// One step of a clearing, a hammer blow or the bombs' and colours' turn, in the order the board
+// shows them; the board lays each onto its nodes.
+struct CellChange {
+    enum class Kind : uint8_t {
+        Removed,     // the block left the board; counted: it counts for TargetOf(before)
+        Peeled,      // one layer of ice went; after is what is left
+        Thawed,      // the hammer took every layer of ice at once; a Removed follows
+        Countdown,   // a plain bomb counted down to bombStep (0: it goes off)
+        Exploded,    // a bomb at 0 blew up its 3x3 area (the area's changes came just before)
+        Recoloured,  // a colour block turned to after
+    };
+    Kind kind = Kind::Removed;
+    int8_t index = 0;  // row * cols + col
+    ItemType before = ItemType::Empty;
+    ItemType after = ItemType::Empty;
+    int16_t bombStep = 0;
+    bool counted = false;
+    bool operator==(const CellChange&) const = default;
+};
+using CellChanges = std::vector<CellChange>;
 
 // Which lines and squares a placement clears, and the cells whose blocks go.
 struct KillSet {
@@ -200,13 +262,26 @@ public:
     CellMask BombArea(int row, int col) const { return Area3x3(row, col); }
 
     // Puts the piece down at (row, col), which must fit, and runs the clearing: full lines and
-    // squares and magnet lines go, ice peels by one layer, coins are paid.
+    // squares and magnet lines go, ice peels by one layer, coins are paid. The same as Put, then
+    // Clear of the kill set Put returned.
     Outcome Place(const Piece& piece, int row, int col);
+    // Lays the piece's cells (its item registered as it lies: a bomb never counts down) without
+    // clearing anything, and returns the kill set of the board as it now is.
+    KillSet Put(const Piece& piece, int row, int col);
+    // The clearing of a kill set found earlier (the board waits for its magnets in between):
+    // cells that were emptied meanwhile are passed over. With a log, every change is appended in
+    // the order the game shows them: rows from the bottom, then columns, then squares.
+    Outcome Clear(const KillSet& kills, CellChanges* log = nullptr);
     // What follows a placement that did not win the level: plain bombs count down and those at 1
     // or less blow up their 3x3 area; then every colour block steps to the next colour.
-    Outcome Settle();
+    Outcome Settle(CellChanges* log = nullptr);
     // The hammer on (row, col): every block of the area goes, ice and all. None off the board.
-    std::optional<Outcome> Hammer(int row, int col);
+    std::optional<Outcome> Hammer(int row, int col, CellChanges* log = nullptr);
+
+    // The kill set's cells in the order the clearing takes them (see Clear); returns the count.
+    int ClearOrder(const KillSet& kills, std::array<int8_t, kMaxSide * kMaxSide>& order) const;
+    // Items lying on the board under a tally key (see TallyKey).
+    int Tally(ItemType key) const;
 
     // The target an item of `type` counts for when it leaves the board; Empty for none.
     ItemType TargetOf(ItemType type) const;
@@ -225,8 +300,8 @@ private:
     const Cell& At(int i) const { return cells_[static_cast<size_t>(i)]; }
     Cell& At(int i) { return cells_[static_cast<size_t>(i)]; }
     void SetType(int i, ItemType t);
-    void KillBlock(int i, bool removeAllIce, Outcome& out);
-    void KillCells(CellMask cells, bool removeAllIce, Outcome& out);
+    void KillBlock(int i, bool removeAllIce, Outcome& out, CellChanges* log);
+    void KillCells(CellMask cells, bool removeAllIce, Outcome& out, CellChanges* log);
     // Lays the piece's cells one by one, those off the board skipped.
     void PlaceCells(const Piece& piece, int row, int col);
     KillSet KillsOf(CellMask filled, CellMask blocks, CellMask magnets) const;

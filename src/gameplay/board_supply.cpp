@@ -59,7 +59,7 @@ void Board::GenerateShapeForRelieve() {
 }
 
 bool Board::PreCheckShapeFileMatch() const {
-    const BoardModel grid = Grid();
+    const BoardModel& grid = model_;
     return std::any_of(m_readyFreeShapes.begin(), m_readyFreeShapes.end(),
                        [&](const ShapeFile* f) { return grid.PlaceableSomewhere(PieceOfShapeFile(*f)); });
 }
@@ -168,9 +168,11 @@ void Board::GenerateShapeForRecord() {
             log::Error("saved tray: slot \"{}\" does not exist", key);
             continue;
         }
-        // The piece is built from the library's record, so later snapshots never see a stale item.
+        // The piece is built from the library's record, so later snapshots never see a stale item;
+        // one the library lacks from the board's own copy, since the next save replaces the record's.
         const ShapeFile* library = MapFileMgr<ShapeFile>::Instance().GetFile(file.levelID);
-        const ShapeFile& source = library ? *library : file;
+        if (!library) restoredShapes_.push_back(std::make_shared<const ShapeFile>(file));
+        const ShapeFile& source = library ? *library : *restoredShapes_.back();
         m_readyFreeShapes.push_back(&source);
         Shape* s = GenerateShape(shapeContaints[static_cast<size_t>(*slot)], source);
         s->posIndex = *slot;

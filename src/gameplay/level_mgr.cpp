@@ -7,7 +7,6 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "gameplay/board.h"
-#include "gameplay/eff_fly_mgr.h"
 
 namespace qd {
 
@@ -30,22 +29,6 @@ std::string_view Name(ItemType t) {
     return n.empty() ? std::string_view("?") : n;
 }
 
-// The key under which the board counts items of a type.
-ItemType TallyKey(ItemType t) {
-    if (LevelMgr::IsIceType(t)) return ItemType::NormalIce2;
-    if (LevelMgr::IsColorType(t)) return ItemType::Color;
-    return t;
-}
-
-template <class V>
-auto FindBlock(V& list, const BlockPtr& b) {
-    return std::find_if(list.begin(), list.end(), [&](auto& e) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(e)>, BlockPtr>)
-            return e == b;
-        else
-            return e.first == b;
-    });
-}
 }  // namespace
 
 // ---- level data
@@ -97,60 +80,22 @@ void LevelMgr::LoadLevelTarget(int levelID) {
     nextRefreshBoomRound = 1;
     currentLevelID = levelID;
     currentRound = 0;
-    boomItemDict.clear();
-    boomRemoves.clear();
-    magnetItems.clear();
     fixedLevelTarget.Clear();
-    runtimeLevelTarget.Clear();
     NotAchieveLevelTarget2.clear();
-    colorBlocks.clear();
     colorSorts.reset();
     auto it = currentLevelData.find(levelID);
     if (it == currentLevelData.end()) return;
-    for (auto& [type, count] : it->second.m_levelTargets) {
-        fixedLevelTarget[type] = count;
-        SetRunTimeTargetKey(type, 0);
-    }
+    for (auto& [type, count] : it->second.m_levelTargets) fixedLevelTarget[type] = count;
     colorSorts = it->second.colSorts;
 }
 
-// ---- tallies and targets
+// ---- targets
 
-void LevelMgr::SetRunTimeTargetKey(ItemType m_type, int number) {
-    int& tally = runtimeLevelTarget[TallyKey(m_type)];
-    tally += number;
-    if (tally < 0) log::Error("场上道具{}不能再减了,规则出现问题", tally);
-}
-
-void LevelMgr::SetRunTimeTarget(ItemType m_type, int number) {
-    if (IsIceType(m_type) && number >= 1) {
-        SetRunTimeTargetKey(ItemType::NormalIce2, number);
-        SetRunTimeTargetKey(ForceRemoveIce(m_type), number);
-        return;
-    }
-    SetRunTimeTargetKey(m_type, number);
-}
-
-bool LevelMgr::TryGetCorrectTarget(ItemType m_type, ItemType& targetType) {
-    if (IsIceType(m_type))
-        targetType = ItemType::NormalIce2;
-    else if (m_type == ItemType::Color)
-        targetType = GetNextColorItem(ItemType::Color);
-    else
-        targetType = m_type;
-    return fixedLevelTarget.Contains(targetType);
-}
-
-void LevelMgr::OnGainTarget(ItemType m_type, int number) {
-    ItemType tt = m_type;
-    if (TryGetCorrectTarget(m_type, tt)) {
-        int& left = fixedLevelTarget[tt];
-        left -= number;
-        if (left <= 0) left = 0;
-    } else if (IsColorType(tt)) {
-        log::Debug("获取到的不是对应道具{},一般是颜色没消除对应的", Name(m_type));
+void LevelMgr::GainTarget(ItemType target, int number) {
+    if (int* left = fixedLevelTarget.Find(target)) {
+        *left = std::max(0, *left - number);
     } else {
-        log::Debug("当前道具{}不是目标道具", Name(m_type));
+        log::Debug("当前道具{}不是目标道具", Name(target));
     }
     Board* board = Board::instance();
     if (CheckTargetFinished() && board && !board->GameFinished())
@@ -162,190 +107,17 @@ bool LevelMgr::CheckTargetFinished() const {
                        [](auto& e) { return e.second <= 0; });
 }
 
-// ---- item families
-
-bool LevelMgr::IsIceType(ItemType t) {
-    switch (t) {
-        case ItemType::NormalIce:
-        case ItemType::NormalIce2:
-        case ItemType::StarIce:
-        case ItemType::StarIce2:
-        case ItemType::MagnetIce:
-        case ItemType::MagnetIce2:
-        case ItemType::BoomIce:
-        case ItemType::BoomIce2: return true;
-        default: return false;
-    }
-}
-
-bool LevelMgr::CheckIce(ItemType t, ItemType& fallbackType) {
-    if (IsIceType(t)) {
-        fallbackType = static_cast<ItemType>(static_cast<int>(t) - 1);
-        return true;
-    }
-    fallbackType = t;
-    return false;
-}
-
-ItemType LevelMgr::ForceRemoveIce(ItemType t) {
-    switch (t) {
-        case ItemType::NormalIce:
-        case ItemType::NormalIce2: return ItemType::Normal;
-        case ItemType::StarIce:
-        case ItemType::StarIce2: return ItemType::Star;
-        case ItemType::MagnetIce:
-        case ItemType::MagnetIce2: return ItemType::Magnet;
-        case ItemType::BoomIce:
-        case ItemType::BoomIce2: return ItemType::Boom;
-        default: return t;
-    }
-}
-
-bool LevelMgr::IsColorType(ItemType t) {
-    const int v = static_cast<int>(t);
-    return v >= static_cast<int>(ItemType::Color) && v <= static_cast<int>(ItemType::ColorRed);
-}
-
-bool LevelMgr::IsBoomType(ItemType t) {
-    return t == ItemType::Boom || t == ItemType::BoomIce || t == ItemType::BoomIce2;
-}
-
-// ---- registries
-
-void LevelMgr::SetRunTimeColors(const BlockPtr& block) {
-    if (!block || !IsColorType(block->GetItemType())) return;
-    if (FindBlock(colorBlocks, block) != colorBlocks.end()) {
-        log::Error("重复添加colorBlock");
-        return;
-    }
-    colorBlocks.push_back(block);
-}
-
-void LevelMgr::RemoveRuntimeColors(const BlockPtr& block) {
-    auto it = FindBlock(colorBlocks, block);
-    if (it == colorBlocks.end()) {
-        log::Error("没有找到要删除的colorBlock");
-        return;
-    }
-    colorBlocks.erase(it);
-}
-
-void LevelMgr::SetRunTimeMagnet(const BlockPtr& block) {
-    if (!block) return;
-    const ItemType t = block->GetItemType();
-    if (t != ItemType::Magnet && t != ItemType::MagnetIce && t != ItemType::MagnetIce2) return;
-    if (FindBlock(magnetItems, block) != magnetItems.end()) {
-        log::Error("记录磁铁位置出错");
-        return;
-    }
-    magnetItems.push_back(block);
-}
-
-void LevelMgr::RemoveRunTimeMagnet(const BlockPtr& block) {
-    auto it = FindBlock(magnetItems, block);
-    if (it == magnetItems.end()) {
-        log::Error("删除磁铁位置出错");
-        return;
-    }
-    magnetItems.erase(it);
-}
-
-void LevelMgr::SetRunTimeBoom(const BlockPtr& block) {
-    if (!block || !IsBoomType(block->GetItemType())) return;
-    if (FindBlock(boomItemDict, block) != boomItemDict.end()) {
-        log::Error("a bomb at {},{} is registered twice", block->targetRow, block->targetCol);
-        return;
-    }
-    boomItemDict.emplace_back(block, block->boomStep);
-    block->SetBoomStep(block->boomStep);
-}
-
-void LevelMgr::RemoveRunTimeBoom(const BlockPtr& block) {
-    auto it = FindBlock(boomItemDict, block);
-    if (it == boomItemDict.end()) {
-        log::Debug("炸弹已经被删除");
-        return;
-    }
-    boomItemDict.erase(it);
-}
-
-int LevelMgr::CheckBoomTargetStep(const BlockPtr& block) const {
-    for (auto& [b, step] : boomItemDict)
-        if (b == block) return step;
-    return -1;
-}
-
-void LevelMgr::UpdateBoomTargetStep(const BlockPtr& block, int step) {
-    for (auto& [b, s] : boomItemDict)
-        if (b == block) s = step;
-}
-
-// ---- per placement
-
-void LevelMgr::CheckMagnetKill(int col, int row, bool& colsuccess, bool& rowsuccess,
-                               std::vector<BlockPtr>& linkCol, std::vector<BlockPtr>& linkRow) const {
-    linkCol.clear();
-    linkRow.clear();
-    for (auto& m : magnetItems) {
-        if (m->GetItemType() != ItemType::Magnet) continue;
-        if (m->targetCol == col) linkCol.push_back(m);
-        if (m->targetRow == row) linkRow.push_back(m);
-    }
-    colsuccess = linkCol.size() > 1;
-    rowsuccess = linkRow.size() > 1;
-}
-
-void LevelMgr::OnComsumeShape() {
-    if (boomItemDict.empty()) return;
-    boomRemoves.clear();
-    modifyBooms.clear();
-    for (auto& [b, step] : boomItemDict)
-        if (b->GetItemType() == ItemType::Boom) modifyBooms.push_back(b);
-    for (auto& b : modifyBooms) {
-        int n = CheckBoomTargetStep(b);
-        if (n <= 1) {
-            boomRemoves.push_back(b);
-            n = 0;
-        } else {
-            if (Node* node = b->sceneNode())
-                EffFlyMgr::PlayEff(EffFlyMgr::BoomEffPoolName, node->position(), 2);
-            n -= 1;
-        }
-        UpdateBoomTargetStep(b, n);
-        b->SetBoomStep(n);
-    }
-    Board* board = Board::instance();
-    // A copy: a blast may unregister other bombs while this walks.
-    const std::vector<BlockPtr> blasts = boomRemoves;
-    for (auto& b : blasts) {
-        RemoveRunTimeBoom(b);
-        const Vec3 at = b->sceneNode() ? b->sceneNode()->position() : Vec3{};
-        if (board) board->BoomBlocks(b->targetRow, b->targetCol, false);
-        EffFlyMgr::PlayEff(EffFlyMgr::BoomOverEffPoolName, at, 2);
-    }
-}
-
-ItemType LevelMgr::GetNextColorItem(ItemType curType) const {
-    static const std::vector<ItemType> kNone;
-    const std::vector<ItemType>& order = colorSorts ? *colorSorts : kNone;
-    auto first = [&] { return order.empty() ? ItemType::Empty : order.front(); };
-    if (curType == ItemType::Color) return first();
-    if (IsColorType(curType)) {
-        for (size_t i = order.size(); i-- > 0;)
-            if (order[i] == curType) return i + 1 < order.size() ? order[i + 1] : order[0];
-        log::Error("获取下一个色块出错");
-        return first();
-    }
-    log::Error("impossible GetNextColorItem");
-    return ItemType::Empty;
-}
-
-void LevelMgr::ChangeRuntimeColors() {
-    Board* board = Board::instance();
-    for (auto& b : colorBlocks) {
-        const ItemType next = GetNextColorItem(b->GetItemType());
-        if (next != ItemType::Empty) b->SwitchItem(board ? board->Items().GetSprite(next) : nullptr, next);
-    }
+OrderedMap<ItemType, int> LevelMgr::RuntimeLevelTarget() const {
+    OrderedMap<ItemType, int> out;
+    const Board* board = Board::instance();
+    if (!board) return out;
+    const BoardModel& model = board->Cells();
+    for (auto& [type, count] : fixedLevelTarget) out[TallyKey(type)] = model.Tally(TallyKey(type));
+    for (const ItemType key :
+         {ItemType::NormalIce2, ItemType::Star, ItemType::Magnet, ItemType::Boom, ItemType::Color})
+        if (!out.Contains(key))
+            if (const int n = model.Tally(key); n > 0) out[key] = n;
+    return out;
 }
 
 // ---- rounds
@@ -369,9 +141,10 @@ void LevelMgr::CalculateRefreshBoomRoundInfo() {
 
 void LevelMgr::RefreshBoom() {
     if (currentRound != nextRefreshBoomRound || !fixedLevelTarget.Contains(ItemType::Boom)) return;
-    const int* onBoard = runtimeLevelTarget.Find(ItemType::Boom);
+    const Board* board = Board::instance();
+    const int onBoard = board ? board->Cells().Tally(ItemType::Boom) : 0;
     const int needed = *fixedLevelTarget.Find(ItemType::Boom);
-    if ((onBoard ? *onBoard : 0) < needed && RanGenerateBoomInMap())
+    if (onBoard < needed && RanGenerateBoomInMap())
         CalculateRefreshBoomRoundInfo();
     else
         nextRefreshBoomRound += 1;
@@ -380,19 +153,18 @@ void LevelMgr::RefreshBoom() {
 bool LevelMgr::RanGenerateBoomInMap() {
     Board* board = Board::instance();
     generateBooms.clear();
-    if (board)
-        for (auto& cell : board->MapDatas())
-            if (cell->targetBlock && cell->targetBlock->GetItemType() == ItemType::Normal)
-                generateBooms.push_back(cell->targetBlock);
+    if (board) {
+        const BoardModel& cells = board->Cells();
+        for (int i = 0; i < cells.Rows() * cells.Cols(); ++i)
+            if (cells.TypeAt(i) == ItemType::Normal) generateBooms.push_back(i);
+    }
     if (generateBooms.empty()) {
         log::Debug("放置炸弹失败");
         return false;
     }
-    const BlockPtr b = generateBooms[static_cast<size_t>(
+    const int at = generateBooms[static_cast<size_t>(
         Engine::Current().random.Range(0, static_cast<int>(generateBooms.size())))];
-    b->SwitchItem(board->Items().GetSprite(ItemType::Boom), ItemType::Boom);
-    SetRunTimeBoom(b);
-    SetRunTimeTargetKey(ItemType::Boom, 1);
+    board->PlantBomb(at / board->Cols(), at % board->Cols());
     return true;
 }
 
@@ -419,8 +191,9 @@ bool LevelMgr::CheckRereshItemCondition() {
     if (fixedLevelTarget.size() == 1 && fixedLevelTarget.Contains(ItemType::Boom)) return false;
     for (auto& [a, remaining] : fixedLevelTarget) {
         if (a == ItemType::Boom) continue;
-        const ItemType key = IsColorType(a) ? ItemType::Color : a;
-        if (const int* tally = runtimeLevelTarget.Find(key); tally && *tally < remaining) {
+        const ItemType key = IsColour(a) ? ItemType::Color : a;
+        const Board* board = Board::instance();
+        if (const int tally = board ? board->Cells().Tally(key) : 0; tally < remaining) {
             NotAchieveLevelTarget2.push_back(key);
             return true;
         }
@@ -435,7 +208,7 @@ ItemType LevelMgr::RefreshItem() {
     }
     const ItemType t = NotAchieveLevelTarget2[static_cast<size_t>(
         Engine::Current().random.Range(0, static_cast<int>(NotAchieveLevelTarget2.size())))];
-    return IsColorType(t) ? ItemType::Color : t;
+    return IsColour(t) ? ItemType::Color : t;
 }
 
 }  // namespace qd

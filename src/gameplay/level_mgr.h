@@ -1,6 +1,6 @@
-// The level's targets and the rules of its special items: two tallies per target (still to
-// collect, lying on the board), the success check, the colour, magnet and bomb registries, the
-// bomb countdown, bombs dropped onto the board, and the rounds in which a tray brings an item.
+// The level's targets (still to collect, in the level's order) and the success check, the
+// level's colour order, bombs dropped onto the board, and the rounds in which a tray brings an
+// item. What lies on the board, and every rule of the items, is the board model's.
 #pragma once
 
 #include <map>
@@ -11,7 +11,6 @@
 #include "context/context.h"
 #include "context/types.h"
 #include "data/config_tables.h"
-#include "gameplay/block.h"
 
 namespace qd {
 
@@ -76,44 +75,21 @@ public:
 
     const std::map<int, LevelDataRuntime>& CurrentLevelData() const { return currentLevelData; }
     OrderedMap<ItemType, int>& CurrentFixedTarget() { return fixedLevelTarget; }
-    const OrderedMap<ItemType, int>& RuntimeLevelTarget() const { return runtimeLevelTarget; }
     int TotalLevelCount() const { return totalLevelCount; }
     RefreshShpeN RefreshShapeN() const { return curRefreshShapeType; }
     int CurrentRound() const { return currentRound; }
 
-    // ---- tallies and targets
-    void SetRunTimeTarget(ItemType m_type, int number);
-    // Adds number to the tally of m_type's target key alone (no ice split).
-    void SetRunTimeTargetKey(ItemType m_type, int number);
-    bool TryGetCorrectTarget(ItemType m_type, ItemType& targetType);
-    void OnGainTarget(ItemType m_type, int number);
+    // ---- targets
+    // The level asks for items counting for `target` (a count of 0 left still asks).
+    bool HasTarget(ItemType target) const { return fixedLevelTarget.Contains(target); }
+    // Items that count for `target` left the board; the level is won once every target is met.
+    void GainTarget(ItemType target, int number);
     bool CheckTargetFinished() const;
+    // Items lying on the board by tally key (TallyKey): every target's key in the level's order,
+    // then any other kind the board holds.
+    OrderedMap<ItemType, int> RuntimeLevelTarget() const;
 
-    // ---- item families
-    static bool IsIceType(ItemType t);
-    static bool CheckIce(ItemType t, ItemType& fallbackType);
-    static ItemType ForceRemoveIce(ItemType t);
-    static bool IsColorType(ItemType t);
-    static bool IsBoomType(ItemType t);
-
-    // ---- registries
-    void SetRunTimeColors(const BlockPtr& block);
-    void RemoveRuntimeColors(const BlockPtr& block);
-    void SetRunTimeMagnet(const BlockPtr& block);
-    void RemoveRunTimeMagnet(const BlockPtr& block);
-    // The blocks registered as magnets (a carried one only once its piece is down).
-    const std::vector<BlockPtr>& RunTimeMagnets() const { return magnetItems; }
-    void SetRunTimeBoom(const BlockPtr& block);
-    void RemoveRunTimeBoom(const BlockPtr& block);
-    int CheckBoomTargetStep(const BlockPtr& block) const;
-    void UpdateBoomTargetStep(const BlockPtr& block, int step);
-
-    // ---- per placement and per round
-    void CheckMagnetKill(int col, int row, bool& colsuccess, bool& rowsuccess, std::vector<BlockPtr>& linkCol,
-                         std::vector<BlockPtr>& linkRow) const;
-    void OnComsumeShape();
-    void ChangeRuntimeColors();
-    ItemType GetNextColorItem(ItemType curType) const;
+    // ---- per round
     void OnStartRound();
     bool CheckMatchRoundForRefreshItem();
     ItemType RefreshItem();
@@ -132,14 +108,10 @@ public:
     int matchRefreshBoomRound = 0;
     int nextRefreshBoomRound = 1;
     int totalLevelCount = 0;
-    std::vector<std::pair<BlockPtr, int>> boomItemDict;  // registration order
-    std::vector<BlockPtr> boomRemoves, modifyBooms, generateBooms;
-    std::vector<BlockPtr> magnetItems;
+    std::vector<int> generateBooms;  // cell indices
     std::optional<std::vector<ItemType>> colorSorts;
-    std::vector<BlockPtr> colorBlocks;
     OrderedMap<ItemType, int> fixedLevelTarget;
     std::vector<ItemType> NotAchieveLevelTarget2;
-    OrderedMap<ItemType, int> runtimeLevelTarget;
     std::map<int, LevelDataRuntime> currentLevelData;
 };
 

@@ -135,21 +135,7 @@ void Shape::ShowPreview() {
         return;
     }
     canMatch = true;
-    for (auto& b : m_blocks) {
-        board.ShowPreview(b->targetRow, b->targetCol);
-        const BlockPtr& cell = board.Cell(b->targetRow, b->targetCol);
-        cell->targetBlock = b;
-        cell->isFill = true;
-    }
-    board.PreCheckKill();
-    for (auto& cell : board.KillBlocks())
-        if (cell->targetBlock)
-            if (BlockBehav* behav = cell->targetBlock->behav()) behav->SetHighLit(true);
-    for (auto& b : m_blocks) {
-        const BlockPtr& cell = board.Cell(b->targetRow, b->targetCol);
-        cell->targetBlock = nullptr;
-        cell->isFill = false;
-    }
+    board.ShowDropPreview(*this);
 }
 
 void Shape::TryPutShape() {

@@ -91,19 +91,18 @@ void TutorialMgr::BeforeCheckTutorial(int level) {
     const LevelFile& map = it->second;
     for (int r = 0; r < map.GetTotalRow() && r < board->Rows(); ++r)
         for (int c = 0; c < map.GetTotalCol() && c < board->Cols(); ++c)
-            if (map.GetMap(r, c) > 0) board->Cell(r, c)->isFill = true;
+            if (map.GetMap(r, c) > 0) board->ConfineCell(r, c, true);
 }
 
 void TutorialMgr::ResetBoard() {
     Board* board = Board::instance();
     if (!board) return;
     for (int r = 0; r < board->Rows(); ++r)
-        for (int c = 0; c < board->Cols(); ++c)
-            if (const BlockPtr& cell = board->Cell(r, c); cell && !cell->targetBlock) cell->isFill = false;
+        for (int c = 0; c < board->Cols(); ++c) board->ConfineCell(r, c, false);
 }
 
 void TutorialMgr::ShowTutorial(int level) {
-    PlayerDataMgr::Instance().UserData().m_tutorialRecord[std::to_string(level)] = false;
+    PlayerDataMgr::Instance().MarkTutorialShown(level);
     UIManager::Instance().ShowWindow(kWindow);
     shown_ = true;
     Board* board = Board::instance();
@@ -126,8 +125,7 @@ void TutorialMgr::FinishTutorial(int level) {
     if (IsShouldShowTutorial(level)) {
         UIManager::Instance().HideWindow(kWindow);
         GameResponse::Instance().OnTutorialHandEnd.Raise();
-        auto& record = PlayerDataMgr::Instance().UserData().m_tutorialRecord;
-        if (auto it = record.find(std::to_string(level)); it != record.end()) it->second = true;
+        PlayerDataMgr::Instance().MarkTutorialFinished(level);
     }
     currentTutorialID = -1;
     shown_ = false;

@@ -187,10 +187,10 @@ TEST_F(PlayerDataTest, RepairsOldRecordsAndLogsAnUpgrade) {
 
 TEST_F(PlayerDataTest, SaveMakesTheRecordDurable) {
     PlayerDataMgr& mgr = Start();
-    mgr.UserData() = SnapshotPlayer();
-    mgr.UserData().version = "1.4.0";
+    mgr.UserDataForTests() = SnapshotPlayer();
+    mgr.UserDataForTests().version = "1.4.0";
     ASSERT_TRUE(mgr.Save());
-    const Player saved = mgr.UserData();
+    const Player saved = mgr.UserDataForTests();
     EXPECT_EQ(Start().UserData(), saved);  // a new game reads it back from disk
 }
 
@@ -204,8 +204,8 @@ TEST_F(PlayerDataTest, AnUnreadableRecordIsKeptAndTheGameStartsAfresh) {
     for (size_t i = 0; i < std::size(broken); ++i) {
         log::Capture capture;
         PlayerDataMgr& mgr = Start(broken[i]);
-        EXPECT_EQ(mgr.UserData().coin, 275) << i;
-        EXPECT_EQ(mgr.UserData().levelID, 1) << i;
+        EXPECT_EQ(mgr.UserDataForTests().coin, 275) << i;
+        EXPECT_EQ(mgr.UserDataForTests().levelID, 1) << i;
         EXPECT_FALSE(capture.Errors().empty()) << i;
         const std::string key = i == 0 ? "PlayerData.corrupt" : "PlayerData.corrupt." + std::to_string(i + 1);
         EXPECT_EQ(ctx->engine().prefs.GetString(key), broken[i]) << key;
@@ -215,7 +215,7 @@ TEST_F(PlayerDataTest, AnUnreadableRecordIsKeptAndTheGameStartsAfresh) {
     Start();
     EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt"), broken[0]);
     EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt.4"), broken[3]);
-    EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, 275);
+    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().coin, 275);
 }
 
 // A saved game on disk: prefs.json and prefs.json.bak with these "PlayerData" texts (none: no file).
@@ -238,16 +238,16 @@ TEST_F(PlayerDataTest, AnUnreadableRecordIsTakenFromTheBackup) {
         WritePrefs(data, bad, good);
         log::Capture capture;
         PlayerDataMgr& mgr = Start();
-        EXPECT_EQ(mgr.UserData().coin, 999);
-        EXPECT_EQ(mgr.UserData().levelID, 3);
+        EXPECT_EQ(mgr.UserDataForTests().coin, 999);
+        EXPECT_EQ(mgr.UserDataForTests().levelID, 3);
         EXPECT_FALSE(capture.Errors().empty());
         EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt"), bad.empty() ? "" : bad);
-        mgr.UserData().coin = 1000;
+        mgr.UserDataForTests().coin = 1000;
         ASSERT_TRUE(mgr.Save());
         // The good backup outlives the save; the main file has the recovered record.
         EXPECT_EQ(StoredRecord(data / "prefs.json.bak"), good);
         EXPECT_EQ(Start().UserData().coin, 1000);
-        EXPECT_EQ(PlayerDataMgr::Instance().UserData().levelID, 3);
+        EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().levelID, 3);
         ctx.reset();
         std::filesystem::remove_all(data.path());
         std::filesystem::create_directories(data.path());
@@ -258,7 +258,7 @@ TEST_F(PlayerDataTest, NoReadableRecordAnywhereStartsAfreshAndKeepsEveryText) {
     WritePrefs(data, R"({"coin":1e400})", R"({"coin":"many"})");
     log::Capture capture;
     PlayerDataMgr& mgr = Start();
-    EXPECT_EQ(mgr.UserData().coin, 275);
+    EXPECT_EQ(mgr.UserDataForTests().coin, 275);
     EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt"), R"({"coin":1e400})");
     EXPECT_EQ(ctx->engine().prefs.GetString("PlayerData.corrupt.2"), R"({"coin":"many"})");
     ASSERT_TRUE(mgr.Save());
@@ -276,7 +276,7 @@ TEST_F(PlayerDataTest, BlankOrNullTextIsAFirstStart) {
 
 TEST_F(PlayerDataTest, SavingNeverThrowsOnAnotherKeysBadBytes) {
     PlayerDataMgr& mgr = Start();
-    mgr.UserData().coin = 999;
+    mgr.UserDataForTests().coin = 999;
     ctx->engine().prefs.SetString("Other", "\xFF\xFE");
     bool saved = false;
     EXPECT_NO_THROW(saved = mgr.Save());

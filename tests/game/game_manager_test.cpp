@@ -24,7 +24,7 @@ std::string Unix(LocalTime t) { return std::to_string(GameTool::GetTargetTimeUni
 
 TEST(DailyCoins, ClaimableOnceACalendarDayNotEvery24Hours) {
     test::GameHarness game;
-    Player& record = PlayerDataMgr::Instance().UserData();
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
     GameManager& gm = GameManager::Instance();
     LocalClock& clock = LocalClock::Instance();
     record.claimCoinUnix = "0";
@@ -40,7 +40,7 @@ TEST(DailyCoins, ClaimableOnceACalendarDayNotEvery24Hours) {
 
 TEST(DailyCoins, ThePopUpIsOfferedFromTheSecondCalendarDayAfterTheFirstStart) {
     test::GameHarness game;
-    Player& record = PlayerDataMgr::Instance().UserData();
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
     GameManager& gm = GameManager::Instance();
     record.firstOpenUnix = Unix(LocalClock::At(2026, 12, 21, 23, 0));
     struct Case {
@@ -62,7 +62,7 @@ TEST(LevelFinish, TheFirstHalfRunsWithinTheCallAndThePopUpAfterOneAndAHalfSecond
     test::GameHarness game;
     game.StartLevel(1);
     GameManager& gm = GameManager::Instance();
-    Player& record = PlayerDataMgr::Instance().UserData();
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
     gm.OneLevelGetCoin = 6;
     gm.OneLevelUseCoin = 2;
     record.m_levelFile = LevelFile{};
@@ -213,7 +213,7 @@ TEST(SaveFailure, ANoticeNamesTheFolderTheQuitFailsAndTheNextPauseTriesAgain) {
     const auto data = blocker / "data";
     test::GameHarness game({.dataDir = data});
     HeadlessPlatform& device = game.h().platform();
-    PlayerDataMgr::Instance().UserData().coin = 321;
+    PlayerDataMgr::Instance().UserDataForTests().coin = 321;
     device.QueuePause();
     game.Step();
     device.QueueResume();

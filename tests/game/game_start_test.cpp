@@ -91,7 +91,7 @@ TEST(GameStart, TheErrorOnlyLogFilterEndsWithItsGame) {
 TEST(GameStart, AFirstStartGivesTheStartingCoinsAndUnlocksOnlyLevelOne) {
     test::GameHarness game;
     ASSERT_TRUE(game.start()->Finished());
-    const Player& record = PlayerDataMgr::Instance().UserData();
+    const Player& record = PlayerDataMgr::Instance().UserDataForTests();
     EXPECT_EQ(record.coin, ExcelConfig::Instance().Config()->GetGoldData().Gold_Default);
     EXPECT_EQ(record.levelID, 1);
     GameManager& gm = GameManager::Instance();

@@ -31,7 +31,7 @@ protected:
         const int status = runner.Run(in);
         return {status, out.str(), err.str()};
     }
-    int Coins() { return PlayerDataMgr::Instance().UserData().coin; }
+    int Coins() { return PlayerDataMgr::Instance().UserDataForTests().coin; }
 
     test::GameHarness game;
 };
@@ -238,7 +238,7 @@ TEST_F(ScriptRunnerTest, PauseSavesOnceAndQuitEndsTheScript) {
         "start 1\nplace 0 8 8\npause\nexpect events [\"s_game_start\",\"s_game_finish\"]\nquit\nsetcoins "
         "3\n");
     EXPECT_EQ(r.status, ScriptRunner::kPassed) << r.err;
-    ASSERT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile.has_value());
+    ASSERT_TRUE(PlayerDataMgr::Instance().UserDataForTests().m_levelFile.has_value());
     EXPECT_NE(Coins(), 3) << "nothing runs after quit";
     EXPECT_TRUE(game.h().loop().quitRequested());
 }

@@ -16,6 +16,7 @@ namespace {
 
 using test::ModelOf;
 using test::PieceOf;
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 const Piece kDot = PieceOf({"#"});
@@ -321,6 +322,112 @@ TEST(ModelHammer, BreaksTheClippedAreaIceAndAll) {
     EXPECT_EQ(blow->gained[static_cast<size_t>(ItemType::Magnet)], 1);
     EXPECT_EQ(blow->iceLayers, 4);
     EXPECT_EQ(ice.FilledMask(), 0);
+}
+
+// ---- the changes the board lays onto its nodes
+
+struct Logged {
+    CellChange::Kind kind;
+    int row, col;
+    ItemType before, after;
+    bool counted;
+    bool operator==(const Logged&) const = default;
+};
+
+void PrintTo(const Logged& l, std::ostream* os) {
+    *os << static_cast<int>(l.kind) << " at " << l.row << "," << l.col << " " << ItemTypeName(l.before)
+        << "->" << ItemTypeName(l.after) << (l.counted ? " counted" : "");
+}
+
+std::vector<Logged> Read(const CellChanges& log, int cols) {
+    std::vector<Logged> out;
+    for (const CellChange& c : log)
+        out.push_back({c.kind, c.index / cols, c.index % cols, c.before, c.after, c.counted});
+    return out;
+}
+
+using K = CellChange::Kind;
+constexpr ItemType kN = ItemType::Normal, kE = ItemType::Empty;
+
+TEST(ModelLog, AClearingTakesRowsThenColumnsThenSquaresEachCellOnceAndPaysAsPlaceDoes) {
+    // Row 0 and column 0 lack their corner; the square at the corner is full but for it too.
+    const std::vector<std::string> pic =
+        Rows9({"#........", "*........", "#........", "#........", "#........", "#........", "###......",
+               "###......", ".#######s"});
+    const std::pair<int, int> one{0, 0};
+    const Piece cell = Piece::FromCells({&one, 1});
+    BoardModel placed = ModelOf(BoardType::_99, pic), logged = placed;
+    const Outcome whole = placed.Place(cell, 0, 0);
+    CellChanges log;
+    const KillSet kills = logged.Put(cell, 0, 0);
+    const Outcome stepwise = logged.Clear(kills, &log);
+    EXPECT_EQ(logged, placed);
+    EXPECT_EQ(stepwise.coins, whole.coins);
+    EXPECT_EQ(stepwise.coins, 6) << "a row, a column and a square";
+    EXPECT_EQ(stepwise.gained, whole.gained);
+    EXPECT_EQ(stepwise.blocksRemoved, whole.blocksRemoved);
+
+    std::vector<Logged> expected;
+    for (int c = 0; c < 8; ++c) expected.push_back({K::Removed, 0, c, kN, kE, true});
+    expected.push_back({K::Peeled, 0, 8, ItemType::StarIce, ItemType::Star, true});
+    for (int r = 1; r < 7; ++r) expected.push_back({K::Removed, r, 0, kN, kE, true});
+    expected.push_back({K::Removed, 7, 0, ItemType::Star, kE, true});
+    expected.push_back({K::Removed, 8, 0, kN, kE, true});
+    for (const auto [r, c] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}})
+        expected.push_back({K::Removed, r, c, kN, kE, true});
+    EXPECT_THAT(Read(log, 9), ElementsAreArray(expected));
+
+    // A kill set found before the pause passes over cells emptied meanwhile.
+    CellChanges again;
+    EXPECT_EQ(logged.Clear(kills, &again).blocksRemoved, 1);
+    EXPECT_THAT(Read(again, 9), ElementsAre(Logged{K::Removed, 0, 8, ItemType::Star, kE, true}));
+}
+
+TEST(ModelLog, SettlingCountsDownEveryRegisteredBombThenBlastsEachAfterItsAreaThenRecolours) {
+    BoardModel m(9, 9, true);
+    const ItemType order[] = {ItemType::ColorPurple, ItemType::ColorGreen};
+    m.SetColourOrder(order);
+    m.Lay(0, 0, ItemType::Boom, 1);
+    m.Lay(0, 1, kN);
+    m.Lay(0, 5, ItemType::Boom, 3);
+    m.Lay(2, 7, ItemType::ColorPurple);
+    m.Lay(4, 4, ItemType::Boom, BoardModel::kUnregistered);  // brought by a piece: never counts down
+    CellChanges log;
+    const Outcome o = m.Settle(&log);
+    EXPECT_EQ(o.bombsExploded, 1);
+    EXPECT_THAT(Read(log, 9),
+                ElementsAre(Logged{K::Countdown, 0, 0, ItemType::Boom, ItemType::Boom, true},
+                            Logged{K::Countdown, 0, 5, ItemType::Boom, ItemType::Boom, true},
+                            Logged{K::Removed, 0, 0, ItemType::Boom, kE, false},
+                            Logged{K::Removed, 0, 1, kN, kE, true},
+                            Logged{K::Exploded, 0, 0, ItemType::Boom, kE, false},
+                            Logged{K::Recoloured, 2, 7, ItemType::ColorPurple, ItemType::ColorGreen, false}));
+    EXPECT_EQ(log[1].bombStep, 2);
+    EXPECT_EQ(m.BombStep(0, 5), 2);
+}
+
+TEST(ModelLog, TheHammerThawsThenRemovesAndTalliesFollowTheCells) {
+    BoardModel m = ModelOf(BoardType::_99, Rows9({"s*ZMWBbC.", "I.W"}));
+    const std::pair<ItemType, int> tallies[] = {{ItemType::NormalIce2, 6},
+                                                {ItemType::Star, 3},
+                                                {ItemType::Magnet, 3},
+                                                {ItemType::Boom, 2},
+                                                {ItemType::Color, 1}};
+    for (auto [key, n] : tallies) EXPECT_EQ(m.Tally(key), n) << ItemTypeName(key);
+    CellChanges log;
+    ASSERT_TRUE(m.Hammer(1, 1, &log));
+    EXPECT_THAT(Read(log, 9),
+                ElementsAre(Logged{K::Thawed, 0, 0, ItemType::NormalIce2, kN, true},
+                            Logged{K::Removed, 0, 0, kN, kE, true},
+                            Logged{K::Thawed, 0, 2, ItemType::MagnetIce2, ItemType::Magnet, true},
+                            Logged{K::Removed, 0, 2, ItemType::Magnet, kE, true},
+                            Logged{K::Thawed, 1, 0, ItemType::StarIce, ItemType::Star, true},
+                            Logged{K::Removed, 1, 0, ItemType::Star, kE, true},
+                            Logged{K::Removed, 1, 1, ItemType::Star, kE, true},
+                            Logged{K::Thawed, 1, 2, ItemType::StarIce2, ItemType::Star, true},
+                            Logged{K::Removed, 1, 2, ItemType::Star, kE, true}));
+    EXPECT_EQ(m.Tally(ItemType::NormalIce2), 2);
+    EXPECT_EQ(m.Tally(ItemType::Star), 0);
 }
 
 // ---- the bit masks against the loops, on random boards of every layout with the shipped shapes

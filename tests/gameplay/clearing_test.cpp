@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "context/game_response.h"
+#include "data/player_data_mgr.h"
 #include "framework/resources/obj_pool.h"
 #include "gameplay/gameplay_fixture_game.h"
 #include "gameplay/pointer_driver.h"
@@ -92,6 +94,23 @@ TEST_P(Clearing, AfterADrop) {
 
 INSTANTIATE_TEST_SUITE_P(Drops, Clearing, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Clearing, WithNoScreenListeningAClearStillPaysAndItsItemsStillGo) {
+    test::Content content;
+    content.Level(1, Rows({"*#######."}, 9), "4,2");
+    test::Game game(content, {1, 1, 1});
+    GameResponse& events = GameResponse::Instance();
+    events.OnMoveItemToTargetPos.Clear();
+    events.OnMoveCoinToTargetPos.Clear();
+    const int before = PlayerDataMgr::Instance().UserData().coin;
+    NodeRef star(game.board().Cell(0, 0)->targetBlock->sceneNode());
+    game.Place(0, 0, 8);
+    game.h().Step();
+    EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, before + 1) << "the clearing paid its coin";
+    EXPECT_FALSE(star) << "the collected star left the scene";
+    EXPECT_EQ(game.Target(ItemType::Star), 1);
+    EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(kEmpty9));
+}
 
 // ---- the preview while a piece is held
 

@@ -38,7 +38,7 @@ public:
         ev.OnMoveCoinToTargetPos.Add(
             [this](int coins, Vec3) { events.push_back("coins " + std::to_string(coins)); });
         ev.OnMoveItemToTargetPos.Add(
-            [this](ItemType t, Node*) { events.push_back("item " + std::string(ItemTypeName(t))); });
+            [this](ItemType t, const Node&) { events.push_back("item " + std::string(ItemTypeName(t))); });
         ev.OnRefreshItem.Add([this] { events.push_back("refresh"); });
         if (!shapes.empty()) {
             board().SetDebugTrays(true, std::move(shapes));

@@ -122,7 +122,7 @@ TEST(Bombs, ALaidBombCountsDownFromFiveAndExplodesAtTheFifthDrop) {
     for (int i = 0; i < 4; ++i) {
         game.Drop(kSpots[i].first, kSpots[i].second);
         EXPECT_EQ(bomb->m_blockBehav->boomNumber, 4 - i) << "after drop " << i + 1;
-        EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(bomb), 4 - i);
+        EXPECT_EQ(game.board().Cells().BombStep(4, 5), 4 - i);
     }
     game.MarkSounds();
     game.Drop(kSpots[4].first, kSpots[4].second);
@@ -140,22 +140,25 @@ TEST(Bombs, ALaidBombCountsDownFromFiveAndExplodesAtTheFifthDrop) {
 TEST(Bombs, ABombFreedFromIceCountsDownFromSix) {
     test::Content content;
     auto pic = Blank();
-    Set(pic, 4, 4, 'b');
+    // Row 4 full but for its last cell: the drop there clears it and peels the bomb's ice.
+    for (int c = 0; c < 8; ++c) Set(pic, 4, c, c == 4 ? 'b' : '#');
     content.Level(1, pic, "3,5,4,1");
     test::Game game(content, std::vector<int>(30, 1));
     const BlockPtr bomb = game.board().Cell(4, 4)->targetBlock;
-    game.board().KillBlock(game.board().Cell(4, 4), false);
+    EXPECT_EQ(game.board().Cells().BombStep(4, 4), 5) << "ice-bound, it waits";
+    game.Drop(4, 8);
     ASSERT_EQ(bomb->GetItemType(), ItemType::Boom);
     EXPECT_EQ(game.board().Cell(4, 4)->targetBlock, bomb) << "peeled, not removed";
-    EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(bomb), 6);
-    EXPECT_EQ(bomb->m_blockBehav->boomNumber, 5) << "the shown number follows at the next countdown";
-    for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(game.board().Cell(4, 0)->targetBlock, nullptr) << "the rest of the row cleared";
+    EXPECT_EQ(game.board().Cells().BombStep(4, 4), 5) << "freed at 6, then the drop's own countdown";
+    EXPECT_EQ(bomb->m_blockBehav->boomNumber, 5);
+    for (int i = 0; i < 4; ++i) {
         game.Drop(kSpots[i].first, kSpots[i].second);
-        EXPECT_EQ(bomb->m_blockBehav->boomNumber, 5 - i) << "after drop " << i + 1;
+        EXPECT_EQ(bomb->m_blockBehav->boomNumber, 4 - i) << "after drop " << i + 1;
     }
     EXPECT_EQ(game.board().Cell(4, 4)->targetBlock, bomb);
-    game.Drop(kSpots[5].first, kSpots[5].second);
-    EXPECT_EQ(game.board().Cell(4, 4)->targetBlock, nullptr) << "exploded at the sixth drop";
+    game.Drop(kSpots[4].first, kSpots[4].second);
+    EXPECT_EQ(game.board().Cell(4, 4)->targetBlock, nullptr) << "exploded at the sixth drop after its thaw";
     EXPECT_EQ(game.Target(ItemType::NormalIce2), 4);
 }
 
@@ -197,7 +200,7 @@ TEST(Bombs, ABombOnlyLevelDropsBombsOntoPlainBlocksAtItsBombRounds) {
         if (plain) {
             ASSERT_NE(b, nullptr);
             EXPECT_EQ(b->GetItemType(), ItemType::Boom);
-            EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(b), 5);
+            EXPECT_EQ(board.Cells().BombStep(4, 4), 5);
         } else {
             EXPECT_GE(logs.Count("放置炸弹失败"), 1u) << "no plain block to turn";
         }
@@ -261,7 +264,7 @@ TEST(Availability, NextLevelPastTheLastGoesHomeAndBackToLevelOne) {
     EXPECT_EQ(game.board().CurrentLevelID(), 1);
     EXPECT_EQ(logs.Count("关卡到底了"), 1);
     EXPECT_TRUE(UIManager::Instance().IsWindowShown<Panel_Start>());
-    EXPECT_EQ(PlayerDataMgr::Instance().UserData().levelID, 2) << "no level was started";
+    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().levelID, 2) << "no level was started";
 }
 
 // ---- pause, the saved board and its restore
@@ -291,7 +294,7 @@ TEST(SavedBoard, PausingMidLevelSendsGameFinishSavesTheBoardAndRestartsTheTimer)
         EXPECT_FLOAT_EQ(gm.BeginLevelTick, static_cast<float>(game.h().engine().clock.time()))
             << "the time after a resume is counted afresh";
         EXPECT_EQ(gm.OneLevelUseTime, 0);
-        const Player& record = PlayerDataMgr::Instance().UserData();
+        const Player& record = PlayerDataMgr::Instance().UserDataForTests();
         ASSERT_TRUE(record.m_levelFile);
         EXPECT_EQ(record.m_levelFile->levelID, "1");
         EXPECT_EQ(record.m_levelFile->GetMap(2, 2), static_cast<int>(ItemType::Boom));
@@ -313,7 +316,7 @@ TEST(SavedBoard, PausingMidLevelSendsGameFinishSavesTheBoardAndRestartsTheTimer)
     EXPECT_EQ(again.h().TrayShape(0)->m_shapeFile->levelID, shapeIn0);
     EXPECT_EQ(again.h().TrayShape(2)->m_shapeFile->levelID, shapeIn2);
     EXPECT_EQ(again.board().PiecesLeft(), 2);
-    EXPECT_EQ(LevelMgr::Instance().CheckBoomTargetStep(again.board().Cell(2, 2)->targetBlock), 2);
+    EXPECT_EQ(again.board().Cells().BombStep(2, 2), 2);
     // Two more drops empty the tray and bring a fresh one.
     again.Drop(3, 0);
     again.Drop(3, 6);
@@ -334,13 +337,13 @@ TEST(SavedBoard, ASnapshotOfAnotherLevelIsIgnoredAndRestartsLeaveNothingBehind) 
     content.Level(2, two, "4,1");
     test::Game game(content, {}, 2);
     GameManager::Instance().SaveCurrentBoardRecord();
-    ASSERT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile);
+    ASSERT_TRUE(PlayerDataMgr::Instance().UserDataForTests().m_levelFile);
     GameManager::Instance().StartLevel(1);
     game.h().Step();
     EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(one))
         << "level 2's snapshot is not level 1's board";
     EXPECT_EQ(LevelMgr::Instance().CurrentRound(), 1) << "a first-round tray, not the saved one";
-    EXPECT_TRUE(PlayerDataMgr::Instance().UserData().m_levelFile) << "the snapshot stays stored";
+    EXPECT_TRUE(PlayerDataMgr::Instance().UserDataForTests().m_levelFile) << "the snapshot stays stored";
     EXPECT_FLOAT_EQ(game.board().CheckFillRate(), 33.0f / 81);
     auto blockNodes = [&] {
         int n = 0;
@@ -353,6 +356,30 @@ TEST(SavedBoard, ASnapshotOfAnotherLevelIsIgnoredAndRestartsLeaveNothingBehind) 
     game.h().Step();
     EXPECT_EQ(blockNodes(), laid);
     EXPECT_EQ(laid, 81 + 33);
+}
+
+TEST(SavedBoard, ASavedPieceMissingFromTheLibrarySurvivesEverySaveAfterItsResume) {
+    test::Content content;
+    content.Level(1, Blank(), "4,1");
+    test::Game game(content, {});
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
+    record.m_levelFile = BaseMapFile::Create<LevelFile>("1", 9, 9);
+    ShapeFile unknown = BaseMapFile::Create<ShapeFile>("999", 1, 1);
+    unknown.SetMap(0, 0, 1);
+    record.m_shapeFileDict = {{"0", unknown}};
+    GameManager::Instance().StartLevel(1);
+    game.h().Step();
+    ASSERT_NE(game.h().TrayShape(0), nullptr);
+    // Each save replaces the saved tray the piece was restored from.
+    for (int save = 0; save < 3; ++save) {
+        GameManager::Instance().SaveCurrentBoardRecord();
+        const Player& saved = PlayerDataMgr::Instance().UserData();
+        ASSERT_EQ(saved.m_shapeFileDict.size(), 1u) << save;
+        const ShapeFile& piece = saved.m_shapeFileDict.at("0");
+        EXPECT_EQ(piece.levelID, "999") << save;
+        EXPECT_EQ(piece.chessBoardSize, 1) << save;
+        EXPECT_EQ(piece.GetMap(0, 0), 1) << save;
+    }
 }
 
 TEST(DeveloperTrays, WithFewerThanThreeNumbersLeftTheNormalSupplyTakesOver) {

@@ -93,8 +93,8 @@ TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return start->Finished(); }));
     Board* board = Board::instance();
     // A player who has won levels 1 and 2 (the tutorials) plays level 3 from the button.
-    PlayerDataMgr::Instance().UserData().passLevel = 2;
-    PlayerDataMgr::Instance().UserData().levelID = 3;
+    PlayerDataMgr::Instance().UserDataForTests().passLevel = 2;
+    PlayerDataMgr::Instance().UserDataForTests().levelID = 3;
     // Level 3's three stars lie in rows 4 and 6: two bars of four fill row 4; a pair, a bar of
     // three and a pair fill row 6.
     board->SetDebugTrays(true, {6, 6, 2, 4, 2, 8});
@@ -133,14 +133,14 @@ TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     EXPECT_GT(px.g, px.r + 40) << shot.Hex(static_cast<int>(at.x) - 80, static_cast<int>(at.y));
     EXPECT_GT(px.g, px.b + 40) << shot.Hex(static_cast<int>(at.x) - 80, static_cast<int>(at.y));
 
-    const int coins = PlayerDataMgr::Instance().UserData().coin;
+    const int coins = PlayerDataMgr::Instance().UserDataForTests().coin;
     Click(loop, at);
-    EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
+    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().coin, coins + 20);
     EXPECT_EQ(board->CurrentLevelID(), 3);
     EXPECT_FALSE(next->GetComponent<Button>()->interactable);
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return !ui.IsWindowShown<Panel_GameOverPopUp>(); }));
     EXPECT_EQ(board->CurrentLevelID(), 4);
-    EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins + 20);
+    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().coin, coins + 20);
 }
 
 }  // namespace

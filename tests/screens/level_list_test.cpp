@@ -49,7 +49,7 @@ protected:
     explicit LevelListTest(int levels = 30) : files(levels), game({.assets = files.dir.path()}) {}
 
     UIManager& ui() { return UIManager::Instance(); }
-    Player& record() { return PlayerDataMgr::Instance().UserData(); }
+    Player& record() { return PlayerDataMgr::Instance().UserDataForTests(); }
     Panel_LevelList* list() { return ui().GetWindow<Panel_LevelList>(); }
     PageListView* view() { return list()->m_LevelScrollView->mPageListView; }
     Button* ButtonAt(BaseWindow* w, const std::string& path) {

@@ -106,7 +106,7 @@ TEST(TargetSlots, TheCountSitsBelowThePictureNotOverIt) {
     }
 }
 
-TEST(ItemFlight, AnItemFliesToItsSlotAndGoesWhileOneWithoutASlotGoesAtOnce) {
+TEST(ItemFlight, ACopyOfTheItemFliesToItsSlotAndGoesWhileOneWithoutASlotFliesNone) {
     test::GameHarness game;
     game.StartLevel(1);  // one target: stars
     Engine& e = game.engine();
@@ -114,10 +114,14 @@ TEST(ItemFlight, AnItemFliesToItsSlotAndGoesWhileOneWithoutASlotGoesAtOnce) {
     auto* panel = UIManager::Instance().GetWindow<Panel_Game>();
     ASSERT_TRUE(panel);
 
-    NodeRef star(e.scene.CreateNode("star"));
-    star->SetPosition({0, -3, 0});
-    star->AddComponent<SpriteRenderer>()->sprite.SetAsset(game.board().Items().GetSprite(ItemType::Star));
-    events.OnMoveItemToTargetPos.Raise(ItemType::Star, star.get());
+    NodeRef original(e.scene.CreateNode("star"));
+    original->SetPosition({0, -3, 0});
+    original->AddComponent<SpriteRenderer>()->sprite.SetAsset(game.board().Items().GetSprite(ItemType::Star));
+    events.OnMoveItemToTargetPos.Raise(ItemType::Star, *original.get());
+    // The board destroys its own node at once; the window flies its copy.
+    original->Destroy();
+    game.Step();
+    NodeRef star(e.scene.Find("star(Clone)"));
     game.Wait(0.5);
     ASSERT_TRUE(star) << "still flying";
     // on its way into the top bar it is drawn over the window, not under it
@@ -137,17 +141,17 @@ TEST(ItemFlight, AnItemFliesToItsSlotAndGoesWhileOneWithoutASlotGoesAtOnce) {
     game.Wait(0.6);
     EXPECT_FALSE(star) << "destroyed when it reached its slot";
 
-    // A magnet has no slot in this level: it must not stay drawn where the board left it.
+    // A magnet has no slot in this level: nothing flies.
     NodeRef magnet(e.scene.CreateNode("magnet"));
-    events.OnMoveItemToTargetPos.Raise(ItemType::Magnet, magnet.get());
+    events.OnMoveItemToTargetPos.Raise(ItemType::Magnet, *magnet.get());
     game.Step();
-    EXPECT_FALSE(magnet);
+    EXPECT_FALSE(e.scene.Find("magnet(Clone)"));
 }
 
-TEST(CoinFlight, TheRecordGainsTheRewardAtOnceAndTheCounterAsEachCoinLands) {
+TEST(CoinFlight, TheCounterCatchesUpWithThePaidCoinsAsEachLands) {
     test::GameHarness game;
     game.StartLevel(1);
-    Player& record = PlayerDataMgr::Instance().UserData();
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
     auto* panel = UIManager::Instance().GetWindow<Panel_Game>();
     ASSERT_TRUE(panel && panel->m_iconText);
     const int before = record.coin;
@@ -155,8 +159,10 @@ TEST(CoinFlight, TheRecordGainsTheRewardAtOnceAndTheCounterAsEachCoinLands) {
     int updates = 0;
     GameResponse::Instance().OnCoinUpdate.Add([&updates] { ++updates; });
 
+    // The board pays the coins, then shows them flying.
+    PlayerDataMgr::Instance().EarnCoins(5);
     GameResponse::Instance().OnMoveCoinToTargetPos.Raise(5, Vec3{0, 0, 0});
-    EXPECT_EQ(record.coin, before + 5) << "stored at the start of the flight";
+    EXPECT_EQ(record.coin, before + 5) << "the flight books nothing";
     EXPECT_EQ(panel->m_iconText->text, std::to_string(before));
     // coin k lands at 0.1 k + 1 s
     game.Wait(1.05);
@@ -173,7 +179,7 @@ TEST(Hammer, TooFewCoinsOpenTheCoinWindowForTheHammerAndStartNoDrag) {
     UIManager& ui = UIManager::Instance();
     auto* panel = ui.GetWindow<Panel_Game>();
     ASSERT_TRUE(panel && panel->hammerBtn && panel->hammerTrans);
-    Player& record = PlayerDataMgr::Instance().UserData();
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
     record.coin = panel->hammerCoin - 1;
     const Camera* cam = game.engine().scene.InterfaceCamera();
     const Node* btn = panel->hammerBtn;

@@ -92,12 +92,12 @@ TEST(SuccessTip, WithoutARewardTheNextLevelStartsAtOnce) {
     auto* success = window->node()->Find("SuccessTip")->GetComponent<SuccessTipItem>();
     ASSERT_NE(success, nullptr);
     success->m_rewardCoin = 0;
-    const int coins = PlayerDataMgr::Instance().UserData().coin;
+    const int coins = PlayerDataMgr::Instance().UserDataForTests().coin;
     window->node()->Find("SuccessTip/Plate/NextBtn")->GetComponent<Button>()->Click();
     game.Step(2);
     EXPECT_EQ(ShownGameOver(), nullptr);
     EXPECT_EQ(game.board().CurrentLevelID(), 3);
-    EXPECT_EQ(PlayerDataMgr::Instance().UserData().coin, coins);
+    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().coin, coins);
 }
 
 TEST(SuccessTip, TheRewardCoinsFlyOverThePopUp) {

@@ -111,7 +111,7 @@ TEST(Skins, SwitchingReSkinsBoardTrayTargetsAndBackground) {
     EXPECT_EQ(zero.boards, std::vector<std::string>{"Sprites/Board/Board99_0"});
     EXPECT_TRUE(TargetSprite(0).starts_with("Sprites/Items/Skin0/")) << TargetSprite(0);
     EXPECT_FALSE(bg->activeSelf());
-    EXPECT_EQ(PlayerDataMgr::Instance().UserData().skinID, 0);
+    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().skinID, 0);
     EXPECT_TRUE(Active(skin, "SkinMenu/SkinBG/SkinBtn1/SelectedImg"));
     EXPECT_FALSE(Active(skin, "SkinMenu/SkinBG/SkinBtn2/SelectedImg"));
 

@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(ScreensTest, DailyGiftIsOfferedOnceACalendarDayFromTheSecondDayOn) {
-    Player& record = PlayerDataMgr::Instance().UserData();
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
     LocalClock& clock = LocalClock::Instance();
     record.firstOpenUnix = Unix(LocalClock::At(2026, 12, 21, 12, 0));
     record.claimCoinUnix = "0";
@@ -92,7 +92,7 @@ TEST_F(ScreensTest, DailyGiftIsOfferedOnceACalendarDayFromTheSecondDayOn) {
 }
 
 TEST_F(ScreensTest, AGiftTooSmallToFlyStillShowsOnTheBalance) {
-    Player& record = PlayerDataMgr::Instance().UserData();
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
     record.claimCoinUnix = "0";
     record.coin = 10;
     CoinWindowTip::ShowTip(UiPosition::home, AdNeedType::gold);
@@ -105,7 +105,7 @@ TEST_F(ScreensTest, AGiftTooSmallToFlyStillShowsOnTheBalance) {
 }
 
 TEST_F(ScreensTest, VideoCoinsWithNoVideoReadyOpenTheTipAndSayWhy) {
-    Player& record = PlayerDataMgr::Instance().UserData();
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
     record.coin = 5;
     CoinWindowTip::ShowTip(UiPosition::game, AdNeedType::prop_h);
     auto* coin = ui().GetWindow<Panel_Coin>();

@@ -65,7 +65,7 @@ TEST_F(TutorialTest, LevelTwoTheFirstTime) {
     game.StartLevel(2);
     ASSERT_TRUE(WindowShown());
     EXPECT_EQ(Dumped(), DumpJson::parse(R"({"level":2,"state":"running","hand":[3,5],"draggable":[1]})"));
-    EXPECT_EQ(PlayerDataMgr::Instance().UserData().m_tutorialRecord.at("2"), false);
+    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().m_tutorialRecord.at("2"), false);
     EXPECT_EQ(ShapeIn(game, 0), 10);
     EXPECT_EQ(ShapeIn(game, 1), 4);
     EXPECT_EQ(ShapeIn(game, 2), 5);
@@ -123,14 +123,15 @@ TEST_F(TutorialTest, LevelTwoTheFirstTime) {
 
     // The first placement ends the guide before its row is cleared.
     std::vector<bool> runningAtClear;
-    GameResponse::Instance().OnMoveItemToTargetPos.Add(
-        [&](ItemType, Node*) { runningAtClear.push_back(TutorialMgr::Instance().IsTutorialRunning()); });
+    GameResponse::Instance().OnMoveItemToTargetPos.Add([&](ItemType, const Node&) {
+        runningAtClear.push_back(TutorialMgr::Instance().IsTutorialRunning());
+    });
     game.Place(1, 3, 3);
     ASSERT_EQ(runningAtClear, std::vector<bool>{false}) << "the star of row 3 flies after the guide ended";
     EXPECT_EQ(Dumped(), DumpJson(nullptr));
     EXPECT_FALSE(board.Cell(8, 8)->isFill) << "the confined cells are free again";
     EXPECT_FALSE(board.Cell(3, 0)->targetBlock) << "row 3 cleared";
-    EXPECT_EQ(PlayerDataMgr::Instance().UserData().m_tutorialRecord.at("2"), true);
+    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().m_tutorialRecord.at("2"), true);
     game.Step(30);
     EXPECT_FALSE(WindowShown());
     EXPECT_FALSE(t.IsShouldShowTutorial(2));
@@ -195,7 +196,7 @@ TEST_F(TutorialTest, QuittingDuringTheGuideLeavesItDue) {
         game.Step(2);
     }
     test::GameHarness game(options);
-    EXPECT_EQ(PlayerDataMgr::Instance().UserData().m_tutorialRecord.at("2"), false);
+    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().m_tutorialRecord.at("2"), false);
     EXPECT_TRUE(TutorialMgr::Instance().IsShouldShowTutorial(2));
     game.StartLevel(2);
     EXPECT_TRUE(WindowShown());

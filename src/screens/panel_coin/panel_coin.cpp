@@ -82,9 +82,7 @@ void Panel_Coin::OnClickCollider(Node* button) {
 void Panel_Coin::OnClaim() {
     IGameFlow* flow = GameFlow();
     if (flow && flow->IsCanClaimCoin()) {
-        Player& record = PlayerDataMgr::Instance().UserData();
-        record.coin += claimCoin;
-        record.claimCoinUnix = std::to_string(GameTool::GetCurrentTimeUnix());
+        PlayerDataMgr::Instance().ClaimDailyCoins(claimCoin, GameTool::GetCurrentTimeUnix());
         if (ClaimBtn) ClaimBtn->interactable = false;
         FlyCoins(claimCoinPos, claimCoin);
     }
@@ -101,7 +99,7 @@ void Panel_Coin::OnFreeVideo() {
     NodeRef self(node());
     AdMgr::ShowRewardVideo({}, [self, this](bool rewarded) {
         if (!rewarded || !self) return;
-        PlayerDataMgr::Instance().UserData().coin += freeCoin;
+        PlayerDataMgr::Instance().EarnCoins(freeCoin);
         FlyCoins(freeCoinPos, freeCoin);
         EventManager::VideoReward(needfrom);
     });

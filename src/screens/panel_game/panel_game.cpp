@@ -23,7 +23,7 @@ namespace qd {
 
 namespace {
 
-Player& Record() { return PlayerDataMgr::Instance().UserData(); }
+const Player& Record() { return PlayerDataMgr::Instance().UserData(); }
 
 bool TutorialRunning() {
     TutorialMgr* t = TutorialMgr::InstanceNotAutoCreate();
@@ -37,9 +37,9 @@ bool CannotPay(int price) {
 
 // Spends coins on a prop of the running level and reports its use.
 void PayForProp(int price, const char* prop) {
+    if (!PlayerDataMgr::Instance().SpendCoins(price)) return;
     if (IGameFlow* flow = GameFlow()) flow->BookCoinsSpent(price);
-    Player& record = Record();
-    record.coin -= price;
+    const Player& record = Record();
     GameResponse::Instance().OnCoinUpdate.Raise();
     const Board* board = Board::instance();
     EventManager::PropUse(std::to_string(record.levelID), board ? board->CheckFillRate() : 0.0f, prop);
@@ -77,7 +77,7 @@ void Panel_Game::OnInit() {
     events.OnRefreshItem.Add([alive, this] {
         if (alive()) slots.RefreshCounts();
     });
-    events.OnMoveItemToTargetPos.Add([alive, this](ItemType type, Node* item) {
+    events.OnMoveItemToTargetPos.Add([alive, this](ItemType type, const Node& item) {
         if (alive()) OnMoveItemToTargetPos(type, item);
     });
     events.OnMoveCoinToTargetPos.Add([alive, this](int coins, Vec3 at) {
@@ -138,14 +138,10 @@ void Panel_Game::RefreshCoinText() {
     if (m_iconText) m_iconText->text = std::to_string(Record().coin - coinsInFlight_);
 }
 
-void Panel_Game::OnMoveItemToTargetPos(ItemType type, Node* item) {
-    if (!item) return;
+void Panel_Game::OnMoveItemToTargetPos(ItemType type, const Node& original) {
     ItemTarget* slot = slots.SlotOf(type);
-    if (!slot || !slot->sp) {
-        // Nowhere to fly to: the item leaves the board rather than staying drawn where it lay.
-        item->Destroy();
-        return;
-    }
+    if (!slot || !slot->sp) return;
+    Node* item = Engine::Current().Instantiate(original, original.parent());
     Vec3 target = EffFlyMgr::InterfaceToWorld(slot->sp->node()->position());
     target.z = item->position().z;
     SetSortingLayer(*item, SortingLayer::Effects);  // over the top bar, into its slot
@@ -165,9 +161,8 @@ void Panel_Game::OnMoveItemToTargetPos(ItemType type, Node* item) {
 
 void Panel_Game::OnMoveCoinToTargetPos(int coins, Vec3 worldPos) {
     if (coins <= 0) return;
-    // The record holds the reward at once (a quit mid-flight keeps it); the counter catches up
-    // coin by coin as they land.
-    Record().coin += coins;
+    // The board paid the coins into the record already; the counter catches up coin by coin as
+    // they land.
     coinsInFlight_ += coins;
     const Vec3 end = m_iconPos ? m_iconPos->position() : Vec3{};
     NodeRef self(node());

@@ -25,7 +25,8 @@ public:
     void OnClickCollider(Node* button) override;
 
     void OnInitItemTarget() { slots.OnInitItemTarget(); }
-    void OnMoveItemToTargetPos(ItemType type, Node* node);
+    // Flies a copy of an item that left the board into its target's counter.
+    void OnMoveItemToTargetPos(ItemType type, const Node& item);
     void OnMoveCoinToTargetPos(int coins, Vec3 worldPos);
     void OnItemTargetScaleAction();
     void RefreshLevelText();

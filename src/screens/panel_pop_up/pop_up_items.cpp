@@ -197,7 +197,7 @@ void OutOfMoveTipItem::OnContinueCoin() {
         return;
     }
     // A revival is not a prop: it stays out of the level's spent coins.
-    PlayerDataMgr::Instance().UserData().coin -= m_continueCoin;
+    if (!PlayerDataMgr::Instance().SpendCoins(m_continueCoin)) return;
     GameResponse::Instance().OnCoinUpdate.Raise();
     flow->ContinueLevel();
     GameOverTipMgr::Hide();
@@ -240,7 +240,7 @@ void SuccessTipItem::OnClickCollider(Node* go) {
 void SuccessTipItem::OnNext() {
     if (nextBtn && !nextBtn->interactable) return;
     // The reward is booked at once; the display catches up as the coins land.
-    PlayerDataMgr::Instance().UserData().coin += m_rewardCoin;
+    PlayerDataMgr::Instance().EarnCoins(m_rewardCoin);
     if (nextBtn) nextBtn->interactable = false;
     auto next = [] {
         if (IGameFlow* flow = GameFlow()) flow->NextLevel();

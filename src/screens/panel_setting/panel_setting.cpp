@@ -92,7 +92,8 @@ void Panel_Setting::OnClickBgMask() { Hide(); }
 
 void Panel_Setting::OnClickCollider(Node* button) {
     const std::string& name = button->name;
-    Player& record = PlayerDataMgr::Instance().UserData();
+    PlayerDataMgr& progress = PlayerDataMgr::Instance();
+    const Player& record = progress.UserData();
     IGameFlow* flow = GameFlow();
     if (name == "ContinueBtn" || name == "CloseBtn") {
         Hide();
@@ -103,11 +104,11 @@ void Panel_Setting::OnClickCollider(Node* button) {
         Hide();
         if (flow) flow->BackHome();
     } else if (name == "VOICE") {
-        record.voiceOn = !record.voiceOn;
+        progress.SetVoice(!record.voiceOn);
         OnToggleShow(toggle_voice, record.voiceOn);
         if (flow) flow->OpenVoice(record.voiceOn);
     } else if (name == "MUSIC") {
-        record.musicOn = !record.musicOn;
+        progress.SetMusic(!record.musicOn);
         OnToggleShow(toggle_music, record.musicOn);
         if (flow) flow->OpenMusic(record.musicOn);
     } else if (name == "SHARE") {

@@ -23,12 +23,12 @@ void Panel_Skin::OnClickBgMask() { Hide(); }
 
 void Panel_Skin::OnClickCollider(Node* button) {
     const std::string& name = button->name;
-    Player& record = PlayerDataMgr::Instance().UserData();
+    PlayerDataMgr& progress = PlayerDataMgr::Instance();
     if (name == "SkinBtn1") {
-        record.skinID = 0;
+        progress.SetSkin(0);
         TryChangeSkin();
     } else if (name == "SkinBtn2") {
-        record.skinID = 1;
+        progress.SetSkin(1);
         TryChangeSkin();
     } else if (name == "CloseBtn") {
         Hide();
