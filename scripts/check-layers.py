@@ -4,8 +4,9 @@
 Usage: check-layers.py SRC LAYER...   (the layers bottom first, as CMakeLists.txt lists them)
 
 A layer's folder is src/<layer>/. The platform backends (src/platform/<name>/) implement the
-engine's platform interface: they include the engine and their own folder only. src/main.cpp
-stands above everything. Any other file of src/ belongs to no layer, and that is a failure too.
+engine's platform interface: they include the engine and their own folder only. The program
+(src/main.cpp and src/app/) stands above everything. Any other file of src/ belongs to no layer,
+and that is a failure too.
 """
 import pathlib
 import re
@@ -17,8 +18,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 def layer_of(path, layers):
     """(rank, name) of a path relative to src/; None when it lies in no layer."""
     parts = pathlib.PurePosixPath(path).parts
-    if parts == ("main.cpp",):
-        return len(layers) + 1, "main.cpp"
+    if parts == ("main.cpp",) or (len(parts) >= 2 and parts[0] == "app"):
+        return len(layers) + 1, "program"
     if len(parts) >= 3 and parts[0] == "platform":
         return len(layers), "platform/" + parts[1]
     if len(parts) >= 2 and parts[0] in layers:
@@ -31,7 +32,7 @@ def allowed(own, target, layers):
     if own_name.startswith("platform/"):
         return target_name in (own_name, "engine")
     if target_name.startswith("platform/"):
-        return own_name == "main.cpp"
+        return own_name == "program"
     return target_rank <= own_rank
 
 

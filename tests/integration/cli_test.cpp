@@ -111,6 +111,12 @@ TEST(Cli, HelpVersionAndBadOptions) {
     EXPECT_NE(negative.status, 0);
     EXPECT_NE(negative.status, 124) << "a negative frame count ran until the timeout";
     EXPECT_NE(negative.out.find("--frames"), std::string::npos) << negative.out;
+    // A count past 2^64 once wrapped round to a run without end.
+    const auto huge = RunGame("--headless --frames 18446744073709551616");
+    EXPECT_EQ(huge.status, 105) << huge.out;
+    EXPECT_NE(huge.out.find("--frames: 18446744073709551616 is not in 0 to 18446744073709551615"),
+              std::string::npos)
+        << huge.out;
 }
 
 TEST(Cli, AnUnknownLanguageIsNamedOnceWithTheLanguagesThereAre) {

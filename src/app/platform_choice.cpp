@@ -1,0 +1,87 @@
+#include "app/platform_choice.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "game/script_runner.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace qd {
+
+// --timing: prints the monotonic clock (the clock Python's time.monotonic reads) when the first
+// frame and the first complete start screen have been presented, one line each on standard output.
+// The start screen is complete in the frame the start-up shows it with the board and the saved skin:
+// windows show without animation, and that frame draws every text and button of the screen.
+class TimedPlatform : public Platform {
+public:
+    explicit TimedPlatform(Platform& inner) : inner_(inner) {}
+    void Watch(std::function<bool()> startScreenDone) { startScreenDone_ = std::move(startScreenDone); }
+
+    void PumpEvents(Input& input, AppEvents& app) override { inner_.PumpEvents(input, app); }
+    double FrameDelta() override { return inner_.FrameDelta(); }
+    ScreenInfo ScreenSize() const override { return inner_.ScreenSize(); }
+    void Render(const Scene& scene) override {
+        inner_.Render(scene);
+        if (!firstFrame_) firstFrame_ = Report("first frame");
+        if (!startScreen_ && startScreenDone_ && startScreenDone_()) startScreen_ = Report("start screen");
+    }
+    bool SaveScreenshot(const std::filesystem::path& file) override { return inner_.SaveScreenshot(file); }
+    std::string SystemLanguage() const override { return inner_.SystemLanguage(); }
+    bool OpenURL(const std::string& url) override { return inner_.OpenURL(url); }
+    std::filesystem::path DefaultDataFolder() const override { return inner_.DefaultDataFolder(); }
+    bool headless() const override { return inner_.headless(); }
+    void SetTargetFrameRate(int fps) override { inner_.SetTargetFrameRate(fps); }
+    AudioOut* audio() override { return inner_.audio(); }
+
+private:
+    static bool Report(const char* what) {
+        const double now =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        std::printf("timing: %s %.6f\n", what, now);
+        std::fflush(stdout);
+        return true;
+    }
+    Platform& inner_;
+    std::function<bool()> startScreenDone_;
+    bool firstFrame_ = false, startScreen_ = false;
+};
+
+HeadlessPlatform* PlatformStack::recorder() const { return dynamic_cast<HeadlessPlatform*>(device_.get()); }
+
+void PlatformStack::WatchStartScreen(std::function<bool()> shown) {
+    if (timing_) timing_->Watch(std::move(shown));
+}
+
+std::optional<PlatformStack> ChoosePlatform(const ProgramOptions& options) {
+    PlatformStack stack;
+    if (!options.headless) {
+        SdlOptions sdl{.keepLastFrame = !options.screenshot.empty() || !options.script.empty()};
+        if (options.window) std::tie(sdl.width, sdl.height) = *options.window;
+        stack.device_ = SdlPlatform::Create(sdl);
+        if (!stack.device_) return std::nullopt;
+    } else {
+        auto headless = std::make_unique<HeadlessPlatform>();
+        // A headless run lays the interface out for that screen too, though nothing is drawn.
+        if (options.window) headless->screen = {options.window->first, options.window->second};
+        stack.device_ = std::move(headless);
+    }
+    stack.top_ = stack.device_.get();
+    // A script's frames are fixed 1/60 s steps on any backend.
+    if (!options.script.empty()) {
+        stack.fixedStep_ = std::make_unique<FixedStepPlatform>(*stack.top_);
+        stack.top_ = stack.fixedStep_.get();
+    }
+    if (options.timing) {
+        auto timed = std::make_unique<TimedPlatform>(*stack.top_);
+        stack.timing_ = timed.get();
+        stack.timed_ = std::move(timed);
+        stack.top_ = stack.timed_.get();
+    }
+    return stack;
+}
+
+}  // namespace qd
