@@ -97,7 +97,7 @@ int PlayScript(GameLoop& loop, Platform& platform, StateDump& dump, std::istream
     ScriptRunner runner(loop, platform, dump, std::cout, std::cerr);
     const int status = runner.WaitForStartScreen() ? runner.Run(script) : ScriptRunner::kScriptError;
     if (dumpState) std::cout << dump.Take().dump() << "\n";
-    // Only pause and quit save: a script that ends otherwise ends as if the app were killed.
+    // A script that ends without pause or quit ends as if the app were killed.
     if (!runner.quitCalled()) {
         std::cout.flush();
         std::cerr.flush();

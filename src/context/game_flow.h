@@ -28,7 +28,8 @@ public:
     virtual bool IsRunningLevel() const = 0;
 
     // ---- props and coins of the running level
-    virtual void ReGenereShape() = 0;
+    // A new tray for the change-shapes prop; false (nothing to charge) when none came.
+    virtual bool ReGenereShape() = 0;
     virtual bool HammerBlocks(Vec3 worldPos) = 0;
     virtual void TryShowHammerBlocks(Vec3 worldPos) = 0;
     virtual void ResetPreview() = 0;
@@ -36,6 +37,8 @@ public:
     virtual void BookCoinsEarned(int coins) = 0;
     virtual void BookCoinsSpent(int coins) = 0;
     virtual bool IsNeedMoreCoin(int needCoins) = 0;
+    // The props work only while a level is being played (not once it has ended, nor off a level).
+    virtual bool ArePropsAllowed() const = 0;
 
     // ---- the questions and switches of the screens
     virtual bool IsCanClaimCoin() = 0;

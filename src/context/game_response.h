@@ -27,6 +27,8 @@ public:
     Event<> OnItemTargetScaleAction;
     Event<> OnGameStartActionFinished;
     Event<> OnCoinUpdate;
+    // A level started, ended, came back after a revival or was left.
+    Event<> OnLevelStateChanged;
     Event<int> OnLevelListPageChange;                   // page index
     Event<Vec3, Vec3, bool, float> OnTutorialHandMove;  // from, to, flag, dibanY
     Event<> OnTutorialHandEnd;

@@ -129,37 +129,65 @@ void PlayerDataMgr::OnInit() {
 void PlayerDataMgr::EarnCoins(int coins) {
     if (coins <= 0) return;
     m_Player.coin += coins;
+    changed_ = true;
 }
 
 bool PlayerDataMgr::SpendCoins(int coins) {
     if (coins < 0 || m_Player.coin < coins) return false;
     m_Player.coin -= coins;
+    changed_ = true;
     return true;
 }
 
-void PlayerDataMgr::SetCoins(int coins) { m_Player.coin = coins; }
+void PlayerDataMgr::SetCoins(int coins) {
+    m_Player.coin = coins;
+    changed_ = true;
+}
 
 void PlayerDataMgr::ClaimDailyCoins(int coins, int64_t unix) {
     m_Player.claimCoinUnix = std::to_string(unix);
+    changed_ = true;
     EarnCoins(coins);
 }
 
-void PlayerDataMgr::EnterLevel(int levelID) { m_Player.levelID = levelID; }
+void PlayerDataMgr::EnterLevel(int levelID) {
+    changed_ = changed_ || m_Player.levelID != levelID;
+    m_Player.levelID = levelID;
+}
 
-void PlayerDataMgr::PassLevel(int levelID) { m_Player.passLevel = std::max(m_Player.passLevel, levelID); }
+void PlayerDataMgr::PassLevel(int levelID) {
+    if (levelID <= m_Player.passLevel) return;
+    m_Player.passLevel = levelID;
+    changed_ = true;
+}
 
 void PlayerDataMgr::MarkTutorialShown(int levelID) {
     m_Player.m_tutorialRecord[std::to_string(levelID)] = false;
+    changed_ = true;
 }
 
 void PlayerDataMgr::MarkTutorialFinished(int levelID) {
     auto& record = m_Player.m_tutorialRecord;
-    if (auto it = record.find(std::to_string(levelID)); it != record.end()) it->second = true;
+    if (auto it = record.find(std::to_string(levelID)); it != record.end()) {
+        it->second = true;
+        changed_ = true;
+    }
 }
 
-void PlayerDataMgr::SetSkin(int skinID) { m_Player.skinID = skinID; }
-void PlayerDataMgr::SetMusic(bool on) { m_Player.musicOn = on; }
-void PlayerDataMgr::SetVoice(bool on) { m_Player.voiceOn = on; }
+void PlayerDataMgr::SetSkin(int skinID) {
+    changed_ = changed_ || m_Player.skinID != skinID;
+    m_Player.skinID = skinID;
+}
+
+void PlayerDataMgr::SetMusic(bool on) {
+    changed_ = changed_ || m_Player.musicOn != on;
+    m_Player.musicOn = on;
+}
+
+void PlayerDataMgr::SetVoice(bool on) {
+    changed_ = changed_ || m_Player.voiceOn != on;
+    m_Player.voiceOn = on;
+}
 
 void PlayerDataMgr::SetBoardSnapshot(LevelFile cells, std::map<std::string, ShapeFile> tray,
                                      std::map<std::string, int> targets) {
@@ -168,11 +196,15 @@ void PlayerDataMgr::SetBoardSnapshot(LevelFile cells, std::map<std::string, Shap
     m_Player.m_fixedLevelTarget = std::move(targets);
 }
 
-void PlayerDataMgr::ClearBoardSnapshot() { m_Player.m_levelFile.reset(); }
+void PlayerDataMgr::ClearBoardSnapshot() {
+    changed_ = changed_ || m_Player.m_levelFile.has_value();
+    m_Player.m_levelFile.reset();
+}
 
 void PlayerDataMgr::Replace(const Player& record) { m_Player = record; }
 
 bool PlayerDataMgr::Save() {
+    changed_ = false;
     KeyValueStore& prefs = Engine::Current().prefs;
     prefs.SetString(kPlayerDataKey, json_fields::Dump(ToJson(m_Player)));
     return prefs.Save();

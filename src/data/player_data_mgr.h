@@ -59,6 +59,8 @@ public:
     // Writes the record under "PlayerData" and flushes the store to disk; false when the write
     // failed (the old file is then still in place).
     bool Save();
+    // The progress changed since the last save (which clears it, written or not).
+    bool Changed() const { return changed_; }
 
     // Now, in local-clock seconds. Replaceable before Init() for tests.
     LocalClockSource localNow = LocalClockSecondsNow;
@@ -80,6 +82,7 @@ protected:
 private:
     std::optional<Player> ReadStored();
     Player m_Player;
+    bool changed_ = false;
 };
 
 // A dotted version's parts ("1.2.10" -> 1, 2, 10): two to four non-negative ints, else none.

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/layout.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/prefab.h"
 #include "engine/scene.h"
 
@@ -61,7 +62,10 @@ void SpriteRenderer::Load(const nlohmann::json& f) {
 
 void SetSortingLayer(Node& root, SortingLayer layer) {
     for (auto& c : root.components())
-        if (auto* s = dynamic_cast<SpriteRenderer*>(c.get())) s->sortingLayer = layer;
+        if (auto* s = dynamic_cast<SpriteRenderer*>(c.get()))
+            s->sortingLayer = layer;
+        else if (auto* p = dynamic_cast<ParticleSystem*>(c.get()))
+            p->sortingLayer = layer;
     for (auto& child : root.children()) SetSortingLayer(*child, layer);
 }
 

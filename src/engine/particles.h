@@ -43,6 +43,7 @@ public:
     float startSize = 0.4f;  // world units
     float endSize = 0.1f;
     int sortingOrder = 6;
+    SortingLayer sortingLayer = SortingLayer::Default;
     bool playOnAwake = false;
 
 private:

@@ -468,7 +468,7 @@ void Scene::CollectWorld(const Node& n, const Affine& view) const {
                 d.toScreen = base * Affine::Trs(Vec3(p.position, 0), p.rotation, Vec3::One());
                 d.color = Lerp(ps->startColor, ps->endColor, k);
                 d.node = &n;
-                if (d.color.a > 0 && size > 0) add(d, ps->sortingOrder, SortingLayer::Default);
+                if (d.color.a > 0 && size > 0) add(d, ps->sortingOrder, ps->sortingLayer);
             }
         } else if (auto* t = dynamic_cast<const Text*>(c.get())) {
             if (t->text.empty()) continue;

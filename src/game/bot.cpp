@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "framework/ui/ui_manager.h"
 #include "game/game_loop.h"
+#include "game/game_manager.h"
 #include "gameplay/board.h"
 #include "gameplay/board_snapshot.h"
 #include "gameplay/bot_planner.h"
@@ -108,6 +109,8 @@ std::optional<RevivePolicy> ParseRevivePolicy(const std::string& text) {
 }
 
 Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {
+    // Every run starts from the same record, and none is kept.
+    if (GameManager* flow = GameManager::InstanceNotAutoCreate()) flow->SetAutoSave(false);
     if (const Board* board = Board::instance()) {
         debugTrays_ = board->DebugTrays();
         debugShapeIDs_ = board->DebugShapeIDs();

@@ -2,7 +2,9 @@
 
 #include <charconv>
 
+#include "context/game_response.h"
 #include "context/game_tool.h"
+#include "data/excel_config.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -80,46 +82,62 @@ void GameManager::Unhook() {
     std::erase_if(e->onApplicationQuit, mine);
 }
 
+void GameManager::BeginLevel() {
+    level.Begin(Now());
+    GameResponse::Instance().OnLevelStateChanged.Raise();
+}
+
+void GameManager::LeaveLevel() {
+    bool rewardOwed = false;
+    if (const uint64_t popUp = level.Leave(rewardOwed)) Engine::Current().scheduler.Cancel(popUp);
+    // A win is never worth less for leaving before its pop-up.
+    if (rewardOwed)
+        if (const Table* tables = ExcelConfig::Instance().Config())
+            Progress().EarnCoins(tables->GetGoldData().Gold_Level);
+    GameResponse::Instance().OnLevelStateChanged.Raise();
+}
+
 void GameManager::StartLevel(int levelID) {
-    isRunningLevel = true;
-    BeginLevelTick = Now();
+    LeaveLevel();
     Board* board = Board::instance();
     if (!board) {
         log::Error("GameManager: no board to start level {}", levelID);
         return;
     }
+    BeginLevel();
     board->node()->SetActive(true);
     board->StartLevel(levelID);
     UIManager::Instance().ShowWindow<Panel_Game>();
 }
 
 void GameManager::RestartGame() {
-    isRunningLevel = true;
+    LeaveLevel();
+    BeginLevel();
     Progress().ClearBoardSnapshot();
     if (Board* board = Board::instance()) board->ReStart();
-    BeginLevelTick = Now();
     EventManager::RePlayClick(std::to_string(Record().levelID));
 }
 
 void GameManager::NextLevel() {
-    isRunningLevel = true;
-    BeginLevelTick = Now();
+    LeaveLevel();
+    BeginLevel();
     if (Board* board = Board::instance()) board->NextLevel();
 }
 
 void GameManager::ContinueLevel() {
-    BeginLevelTick = Now();
-    isRunningLevel = true;
+    level.Resume(Now());
+    GameResponse::Instance().OnLevelStateChanged.Raise();
     if (Board* board = Board::instance()) board->ContinueLevel();
 }
 
-void GameManager::ReGenereShape() {
-    if (Board* board = Board::instance()) board->ReGenereShape(true);
+bool GameManager::ReGenereShape() {
+    Board* board = Board::instance();
+    return level.PropsAllowed() && board && board->ReGenereShape(true);
 }
 
 bool GameManager::HammerBlocks(Vec3 worldPos) {
     Board* board = Board::instance();
-    return board && board->HammerBlocks(worldPos);
+    return level.PropsAllowed() && board && board->HammerBlocks(worldPos);
 }
 
 void GameManager::TryShowHammerBlocks(Vec3 worldPos) {
@@ -136,15 +154,14 @@ void GameManager::ResetPreview() {
 void GameManager::OnGameFinish(bool success) {
     Progress().ClearBoardSnapshot();
     const Player& record = Record();
-    isRunningLevel = false;
-    const float elapsed = Now() - BeginLevelTick;
-    if (elapsed > 0) OneLevelUseTime = static_cast<int>(elapsed);
-    EventManager::StageFinish(std::to_string(record.levelID), OneLevelUseTime, success ? 1 : 0,
-                              OneLevelGetCoin, OneLevelUseCoin, record.coin);
+    level.secondsUsed = level.SecondsSince(Now());
+    EventManager::StageFinish(std::to_string(record.levelID), level.secondsUsed, success ? 1 : 0,
+                              level.coinsEarned, level.coinsSpent, record.coin);
     ResetOneLevelRecord();
     if (Board* board = Board::instance()) board->OnGameFinished();
     if (success) Progress().PassLevel(record.levelID);
-    Engine::Current().scheduler.After(1.5, [success] {
+    const uint64_t popUp = Engine::Current().scheduler.After(1.5, [this, success] {
+        level.PopUpShown();
         UIManager& ui = UIManager::Instance();
         ui.HideWindow<Panel_Coin>(true);
         ui.HideWindow<Panel_Setting>(true);
@@ -157,6 +174,8 @@ void GameManager::OnGameFinish(bool success) {
             SoundManager::Instance().PlaySound2D("NoMoreMoves", 1);
         }
     });
+    level.Finish(success, popUp);
+    GameResponse::Instance().OnLevelStateChanged.Raise();
 }
 
 void GameManager::BackHome() {
@@ -165,6 +184,7 @@ void GameManager::BackHome() {
     ui.HideWindow<Panel_Game>(true);
     SaveCurrentBoardRecord();
     TutorialMgr::Instance().LeaveTutorial();
+    LeaveLevel();
 }
 
 void GameManager::SaveCurrentBoardRecord() {
@@ -219,10 +239,10 @@ bool GameManager::IsLevelUnLock(int level) { return Record().passLevel + 1 >= le
 bool GameManager::IsPlayingLevel(int level) { return level == Record().levelID; }
 
 void GameManager::ResetOneLevelRecord() {
-    OneLevelUseCoin = 0;
-    OneLevelGetCoin = 0;
-    OneLevelUseTime = 0;
-    BeginLevelTick = 0;
+    level.coinsSpent = 0;
+    level.coinsEarned = 0;
+    level.secondsUsed = 0;
+    level.beginTick = 0;
 }
 
 void GameManager::ChangeSkin(int skinID) {
@@ -288,16 +308,22 @@ void GameManager::OnApplicationQuit() { OnBeforeQuite(); }
 
 void GameManager::OnBeforeQuite() {
     log::Info("saving before the app leaves the foreground");
-    if (isRunningLevel) {
-        const float elapsed = Now() - BeginLevelTick;
-        const int seconds = elapsed > 0 ? static_cast<int>(elapsed) : 0;
-        EventManager::GameFinish(std::to_string(Record().levelID), seconds);
-        OneLevelUseTime = 0;
-        BeginLevelTick = Now();
+    if (level.Running()) {
+        EventManager::GameFinish(std::to_string(Record().levelID), level.SecondsSince(Now()));
+        level.secondsUsed = 0;
+        level.beginTick = Now();
         SaveCurrentBoardRecord();
     }
-    // A failed save keeps the record in memory; the next pause or the quit tries again.
-    lastSaveFailed_ = !PlayerDataMgr::Instance().Save();
+    SaveRecord();
+}
+
+void GameManager::LateUpdate() {
+    if (autoSave_ && Progress().Changed()) SaveRecord();
+}
+
+void GameManager::SaveRecord() {
+    // A failed save keeps the record in memory; the next change, pause or quit tries again.
+    lastSaveFailed_ = !Progress().Save();
     if (lastSaveFailed_) {
         const std::filesystem::path folder = Engine::Current().prefs.file().parent_path();
         log::Error("the player's progress could not be saved in {}", folder.string());

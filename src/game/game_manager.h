@@ -1,6 +1,7 @@
-// The game-flow controller: starts, restarts, continues and finishes levels, books the coins and
-// time of one level for analytics, answers the unlock and daily-coin questions, adapts the
-// cameras to the screen, switches music and sound, and saves the record on pause and quit.
+// The game-flow controller: starts, restarts, continues, finishes and leaves levels through the
+// running level's session, answers the unlock and daily-coin questions, adapts the cameras to the
+// screen, switches music and sound, and saves the record: at once (at most once a frame) when the
+// progress changed, and always on pause and quit.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "context/game_flow.h"
 #include "context/types.h"
 #include "engine/components.h"
+#include "game/level_session.h"
 
 namespace qd {
 
@@ -29,7 +31,7 @@ public:
     void RestartGame() override;
     void NextLevel() override;
     void ContinueLevel() override;
-    void ReGenereShape() override;
+    bool ReGenereShape() override;
     bool HammerBlocks(Vec3 worldPos) override;
     void TryShowHammerBlocks(Vec3 worldPos) override;
     void ResetPreview() override;
@@ -37,8 +39,9 @@ public:
     void OnGameFinish(bool success) override;
     void BackHome() override;
     void SaveCurrentBoardRecord();
-    void BookCoinsEarned(int coins) override { OneLevelGetCoin += coins; }
-    void BookCoinsSpent(int coins) override { OneLevelUseCoin += coins; }
+    void BookCoinsEarned(int coins) override { level.coinsEarned += coins; }
+    void BookCoinsSpent(int coins) override { level.coinsSpent += coins; }
+    bool ArePropsAllowed() const override { return level.PropsAllowed(); }
     bool IsNeedMoreCoin(int needCoins) override;
     bool IsCanClaimCoin() override;
     bool IsShowPopDailyCoinWindow() override;
@@ -51,6 +54,10 @@ public:
     void InitSoundSetting();
     void ScreenAdapter();
     void AdapterBG();
+    // Saves the record when its progress changed since the last save (once a frame at most).
+    void LateUpdate() override;
+    // The bot plays on a record it never keeps.
+    void SetAutoSave(bool on) { autoSave_ = on; }
     // The app's pause (paused = true) and quit paths.
     void OnApplicationPause(bool paused);
     void OnApplicationQuit();
@@ -60,21 +67,24 @@ public:
     // True when the latest save of the record failed.
     bool LastSaveFailed() const { return lastSaveFailed_; }
 
-    bool IsRunningLevel() const override { return isRunningLevel; }
+    bool IsRunningLevel() const override { return level.Running(); }
 
     float DesignedWidth = 10.8f;
     float finalCameraWidth = 0;
     float finalCameraHeight = 0;
     Camera* effCamera = nullptr;
     Node* bg = nullptr;
-    int OneLevelUseCoin = 0;
-    int OneLevelGetCoin = 0;
-    int OneLevelUseTime = 0;
-    float BeginLevelTick = 0;
-    bool isRunningLevel = false;
+    LevelSession level;
 
 private:
     void Unhook();
+    // Ends the running or finished level: its pending pop-up is cancelled, and a win whose pop-up
+    // never came pays its success reward at once.
+    void LeaveLevel();
+    void BeginLevel();
+    // Writes the record; a failed write shows the save-failed notice until one succeeds.
+    void SaveRecord();
+    bool autoSave_ = true;
     uint64_t reportTimer_ = 0;
     bool lastSaveFailed_ = false;
 };

@@ -182,8 +182,8 @@ DumpJson StateDump::Take() const {
     d["round"] = levels ? DumpJson(levels->CurrentRound()) : DumpJson(nullptr);
     d["phase"] = levels ? DumpJson(static_cast<int>(levels->RefreshShapeN())) : DumpJson(nullptr);
     d["gameFinished"] = board ? DumpJson(board->GameFinished()) : DumpJson(nullptr);
-    d["oneLevelGetCoin"] = game ? DumpJson(game->OneLevelGetCoin) : DumpJson(nullptr);
-    d["oneLevelUseCoin"] = game ? DumpJson(game->OneLevelUseCoin) : DumpJson(nullptr);
+    d["oneLevelGetCoin"] = game ? DumpJson(game->level.coinsEarned) : DumpJson(nullptr);
+    d["oneLevelUseCoin"] = game ? DumpJson(game->level.coinsSpent) : DumpJson(nullptr);
     const SkinMgr* skins = SkinMgr::InstanceNotAutoCreate();
     d["skin"] = skins ? DumpJson(skins->AppliedSkin()) : DumpJson(nullptr);
     d["voiceOn"] = player ? DumpJson(player->UserData().voiceOn) : DumpJson(nullptr);

@@ -104,7 +104,8 @@ public:
 
     // ---- shape supply
     void GenerateShape(bool relieve, bool useProp, bool firstRound);
-    void ReGenereShape(bool useProp);
+    // A fresh tray; false once the level has finished.
+    bool ReGenereShape(bool useProp);
     void GenerateShapeForRecord();
     // One shape in the tray slot node target: from a library file, or from a grid whose row 0 is
     // the top row.

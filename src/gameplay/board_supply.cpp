@@ -145,13 +145,14 @@ void Board::GenerateShape(bool relieve, bool useProp, bool firstRound) {
                 if (b == carrier) s->SetItemBlock(carrier);
 }
 
-void Board::ReGenereShape(bool useProp) {
-    if (gameFinished) return;
+bool Board::ReGenereShape(bool useProp) {
+    if (gameFinished) return false;
     for (auto& ref : m_freeShapes)
         if (Shape* s = ref.get()) s->node()->Destroy();
     currentBlockNum = totalBlockNum;
     GenerateShape(true, useProp, false);
     PreCheckShapeMatch();
+    return true;
 }
 
 void Board::GenerateShapeForRecord() {

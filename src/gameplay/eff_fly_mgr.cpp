@@ -16,7 +16,10 @@ Task ShowEffect(std::string name, Vec3 worldPos, float duration) {
     Node* copy = PoolHelper::Pop(pool);
     if (!copy) co_return;
     NodeRef ref(copy);
-    if (pool != EffFlyMgr::VictoryEffPoolName) copy->SetPosition(worldPos);
+    if (pool != EffFlyMgr::VictoryEffPoolName)
+        copy->SetPosition(worldPos);
+    else
+        SetSortingLayer(*copy, SortingLayer::Effects);  // the confetti falls over the success pop-up's dim
     RestartParticles(copy);
     if (name == EffFlyMgr::MagnetEffPoolName) copy->SetLocalRotation(-90);
     if (name == EffFlyMgr::MagnetEffPoolName2) copy->SetLocalRotation(0);

@@ -23,11 +23,13 @@ Node* Search(Node* n) {
 
 Node* FindBackKeyButton(const BaseWindow& window) { return Search(window.node()); }
 
-bool PressBackKeyButton(const BaseWindow& window) {
-    Node* button = FindBackKeyButton(window);
+bool PressBackKeyButton(Node& under) {
+    Node* button = Search(&under);
     if (!button) return false;
     button->GetComponent<Button>()->Click();
     return true;
 }
+
+bool PressBackKeyButton(const BaseWindow& window) { return PressBackKeyButton(*window.node()); }
 
 }  // namespace qd

@@ -13,5 +13,7 @@ class Node;
 Node* FindBackKeyButton(const BaseWindow& window);
 // Clicks it as a tap would (the window's click handler and its sound); false when there is none.
 bool PressBackKeyButton(const BaseWindow& window);
+// The same for the way out under one part of a window (the pop-up item shown).
+bool PressBackKeyButton(Node& under);
 
 }  // namespace qd

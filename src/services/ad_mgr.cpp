@@ -27,7 +27,8 @@ void AdMgr::ShowInterstitialAD(const std::string& adScene, std::function<void()>
     SDKManager* sdk = SDKManager::Existing();
     if (!sdk) return;
     sdk->RegisterInterstitialDidShowEvent(std::move(onComplte));
-    sdk->ShowInterstitialAD(adScene);
+    // Nothing to wait for when none could show.
+    if (!sdk->ShowInterstitialAD(adScene)) sdk->OnInterstitialDidShow();
 }
 
 bool AdMgr::ShowOrHideBannerAD(bool flag, const std::string& adScene) {

@@ -16,8 +16,8 @@ struct AdMgr {
     // registered callback is ever called.
     static void ShowRewardVideo(const std::string& adScene, std::function<void(bool)> onComplete);
 
-    // Interstitials and the banner: no screen of the game uses them. `onComplte` is registered as
-    // the manager's interstitial-shown callback, which nothing raises yet.
+    // Interstitials and the banner: no screen of the game uses them. `onComplte` runs once the
+    // interstitial closes, or at once when none could show.
     static bool IsCanShowInterstitialAD(const std::string& adScene = {});
     static void ShowInterstitialAD(const std::string& adScene, std::function<void()> onComplte);
     static void ShowInterstitialAD(std::function<void()> onComplte) {

@@ -145,9 +145,16 @@ bool ADMobMgr::HasLoadedVideo() const {
 }
 
 bool ADMobMgr::ShowVideo() {
-    RewardedAdPtr unit = std::exchange(rewardVideo_, nullptr);
-    if (!unit || !unit->IsLoaded()) return false;
-    unit->Show();
+    if (!rewardVideo_) return false;
+    // The chosen unit may have lost its load since; another loaded one shows instead.
+    if (!rewardVideo_->IsLoaded())
+        for (auto& [unit, record] : videoQueues_)
+            if (record.adState == AdState::Loaded && unit && unit->IsLoaded()) {
+                rewardVideo_ = unit;
+                break;
+            }
+    if (!rewardVideo_->IsLoaded()) return false;
+    std::exchange(rewardVideo_, nullptr)->Show();
     return true;
 }
 
@@ -193,7 +200,14 @@ InterstitialAdPtr ADMobMgr::LoadInterstitialAd() {
             m.UpdateInterstitialState(u, AdState::Watched);
         });
     };
-    h.closed = [queued](const InterstitialAdPtr&) { queued([](ADMobMgr& m) { m.CheckInterstitialFill(); }); };
+    h.closed = [queued](const InterstitialAdPtr&) {
+        queued([](ADMobMgr& m) {
+            m.CheckInterstitialFill();
+            auto handlers = m.OnInterstitialFinished;  // a handler may subscribe another
+            for (auto& done : handlers)
+                if (done) done();
+        });
+    };
     h.leavingApplication = [queued](const InterstitialAdPtr&) {
         queued(
             [](ADMobMgr&) { EventManager::SendStandard_AdClick(AppEventParameterNameExtend::Interstitial); });
@@ -225,9 +239,15 @@ bool ADMobMgr::IsCanShowInterstitial() {
 }
 
 bool ADMobMgr::ShowInterstitial() {
-    InterstitialAdPtr unit = std::exchange(interstitial_, nullptr);
-    if (!unit || !unit->IsLoaded()) return false;
-    unit->Show();
+    if (!interstitial_) return false;
+    if (!interstitial_->IsLoaded())
+        for (auto& [unit, record] : interQueues_)
+            if (record.adState == AdState::Loaded && unit && unit->IsLoaded()) {
+                interstitial_ = unit;
+                break;
+            }
+    if (!interstitial_->IsLoaded()) return false;
+    std::exchange(interstitial_, nullptr)->Show();
     return true;
 }
 

@@ -54,6 +54,8 @@ public:
 
     // Raised on the main thread when a rewarded video ends: true when its reward was earned.
     std::vector<std::function<void(bool)>> OnVideoFinished;
+    // An interstitial closed.
+    std::vector<std::function<void()>> OnInterstitialFinished;
 
     // Before Init: the SDK whose units fill the queue (owned by the advert manager).
     void SetSdk(AdSdk* sdk) { sdk_ = sdk; }

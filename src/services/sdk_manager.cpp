@@ -53,6 +53,9 @@ bool ADMediation_SDK::InitSDKManager(std::function<void()> onComplete) {
     ads.OnVideoFinished.push_back([](bool success) {
         if (auto* m = dynamic_cast<ADMediation_SDK*>(SDKManager::Existing())) m->OnVideoFinished(success);
     });
+    ads.OnInterstitialFinished.push_back([] {
+        if (SDKManager* m = SDKManager::Existing()) m->OnInterstitialDidShow();
+    });
     // Made now, on the main thread, before the SDK can report anything.
     std::shared_ptr<ActionQueue> main = MainThreadDispatcher::Instance().queue();
     if (!sdk_) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "context/context.h"
 #include "services/ad_sdk.h"
@@ -46,8 +47,9 @@ public:
     void RegisterInterstitialDidShowEvent(std::function<void()> callback) {
         interstitialDidShow_ = std::move(callback);
     }
+    // Once per shown interstitial.
     void OnInterstitialDidShow() {
-        if (interstitialDidShow_) interstitialDidShow_();
+        if (auto done = std::exchange(interstitialDidShow_, nullptr)) done();
     }
     // Only the latest registered callback is called, at most once, on the main thread.
     void RegisterVideoComplete(std::function<void(bool)> ac) { playVideoComplete_ = std::move(ac); }

@@ -15,6 +15,7 @@
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "screens/save_failed_notice/save_failed_notice.h"
 #include "services/analytics_log.h"
+#include "services/event_manager.h"
 #include "support/game_harness.h"
 
 namespace qd {
@@ -63,8 +64,8 @@ TEST(LevelFinish, TheFirstHalfRunsWithinTheCallAndThePopUpAfterOneAndAHalfSecond
     game.StartLevel(1);
     GameManager& gm = GameManager::Instance();
     Player& record = PlayerDataMgr::Instance().UserDataForTests();
-    gm.OneLevelGetCoin = 6;
-    gm.OneLevelUseCoin = 2;
+    gm.level.coinsEarned = 6;
+    gm.level.coinsSpent = 2;
     record.m_levelFile = LevelFile{};
     AnalyticsLog::Instance().Clear();
     game.Wait(3);  // three seconds after the 1.7 s intro
@@ -73,7 +74,7 @@ TEST(LevelFinish, TheFirstHalfRunsWithinTheCallAndThePopUpAfterOneAndAHalfSecond
     EXPECT_FALSE(gm.IsRunningLevel());
     EXPECT_TRUE(game.board().GameFinished());
     EXPECT_EQ(record.passLevel, 1);
-    EXPECT_EQ(gm.OneLevelGetCoin, 0);
+    EXPECT_EQ(gm.level.coinsEarned, 0);
     const auto& events = AnalyticsLog::Instance().events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0].name, "s_stage_finish");
@@ -104,7 +105,7 @@ TEST(LevelFinish, TheClearingThatWinsPaysIntoTheFinishedLevel) {
     ASSERT_NE(finish, nullptr);
     const auto& gold = std::get<int>(finish->params[3].second);
     EXPECT_GT(gold, 0) << "the winning clearing's coins are in the stage-finish report";
-    EXPECT_EQ(GameManager::Instance().OneLevelGetCoin, 0) << "and nothing leaks into the next level";
+    EXPECT_EQ(GameManager::Instance().level.coinsEarned, 0) << "and nothing leaks into the next level";
 }
 
 // The board shows the intro by its layout path, without knowing the screen.
@@ -235,6 +236,32 @@ TEST(SaveFailure, ANoticeNamesTheFolderTheQuitFailsAndTheNextPauseTriesAgain) {
     KeyValueStore saved(data / "prefs.json");
     ASSERT_TRUE(saved.Load());
     EXPECT_NE(saved.GetString(PlayerDataMgr::kPlayerDataKey).find("\"coin\":321"), std::string::npos);
+}
+
+// The "s_stage" a video event of the running level carries, and the one off a level.
+std::string VideoStageSent() {
+    EventManager::VideoClick("gold");
+    const auto& sent = AnalyticsLog::Instance().events();
+    for (auto& [key, value] : sent.back().params)
+        if (key == "s_stage")
+            if (const std::string* text = std::get_if<std::string>(&value)) return *text;
+    return "?";
+}
+
+TEST(LevelSession, LeavingForTheStartScreenEndsTheLevelForAnalytics) {
+    test::GameHarness game;
+    game.StartLevel(3);
+    GameManager& gm = GameManager::Instance();
+    EXPECT_TRUE(gm.IsRunningLevel());
+    EXPECT_EQ(VideoStageSent(), "3");
+    gm.BackHome();
+    EXPECT_FALSE(gm.IsRunningLevel());
+    EXPECT_FALSE(gm.ArePropsAllowed());
+    EXPECT_EQ(VideoStageSent(), "0") << "a video from the start screen's coin window";
+    AnalyticsLog::Instance().Clear();
+    gm.OnApplicationPause(true);
+    for (auto& e : AnalyticsLog::Instance().events())
+        EXPECT_NE(e.name, "s_game_finish") << "the start screen's time is no level's";
 }
 
 }  // namespace

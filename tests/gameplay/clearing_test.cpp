@@ -8,6 +8,7 @@
 #include "framework/resources/obj_pool.h"
 #include "gameplay/gameplay_fixture_game.h"
 #include "gameplay/pointer_driver.h"
+#include "services/analytics_log.h"
 
 namespace qd {
 namespace {
@@ -110,6 +111,27 @@ TEST(Clearing, WithNoScreenListeningAClearStillPaysAndItsItemsStillGo) {
     EXPECT_FALSE(star) << "the collected star left the scene";
     EXPECT_EQ(game.Target(ItemType::Star), 1);
     EXPECT_THAT(test::Picture(game.board()), ElementsAreArray(kEmpty9));
+}
+
+TEST(Clearing, TheWinningClearsCoinsAreInTheBalanceTheFinishReports) {
+    test::Content content;
+    content.Level(1, Rows({"*#######."}, 9), "4,1");
+    test::Game game(content, {1, 1, 1});
+    const int before = PlayerDataMgr::Instance().UserData().coin;
+    game.Place(0, 0, 8);
+    ASSERT_TRUE(game.board().GameFinished());
+    const SentEvent* finish = nullptr;
+    for (const SentEvent& e : AnalyticsLog::Instance().events())
+        if (e.name == "s_stage_finish") finish = &e;
+    ASSERT_NE(finish, nullptr);
+    auto param = [&](const char* key) {
+        for (auto& [k, v] : finish->params)
+            if (k == key)
+                if (const int* n = std::get_if<int>(&v)) return *n;
+        return -1;
+    };
+    EXPECT_EQ(param("s_get_gold"), 1);
+    EXPECT_EQ(param("s_gold_num"), before + 1) << "the balance after the winning clear";
 }
 
 // ---- the preview while a piece is held

@@ -68,7 +68,7 @@ public:
         soundMark_ = game_.h().platform().sound.PlayedClips().size();
         events.clear();
     }
-    int Coins() const { return GameManager::Instance().OneLevelGetCoin; }
+    int Coins() const { return GameManager::Instance().level.coinsEarned; }
     int Target(ItemType t) { return LevelMgr::Instance().CurrentFixedTarget()[t]; }
     float Alpha(int slot) {
         Shape* s = game_.TrayShape(slot);

@@ -281,7 +281,7 @@ TEST(SavedBoard, PausingMidLevelSendsGameFinishSavesTheBoardAndRestartsTheTimer)
         game.Place(1, 6, 0);
         game.h().Wait(3);
         AnalyticsLog::Instance().Clear();
-        const double elapsed = game.h().engine().clock.time() - GameManager::Instance().BeginLevelTick;
+        const double elapsed = game.h().engine().clock.time() - GameManager::Instance().level.beginTick;
         game.h().h().platform().QueuePause();
         game.h().Step();
         const auto finishes = Sent("s_game_finish");
@@ -291,9 +291,9 @@ TEST(SavedBoard, PausingMidLevelSendsGameFinishSavesTheBoardAndRestartsTheTimer)
         EXPECT_LE(sent, static_cast<int>(elapsed + 1.0 / 60));
         EXPECT_TRUE(Sent("s_stage_finish").empty());
         GameManager& gm = GameManager::Instance();
-        EXPECT_FLOAT_EQ(gm.BeginLevelTick, static_cast<float>(game.h().engine().clock.time()))
+        EXPECT_FLOAT_EQ(gm.level.beginTick, static_cast<float>(game.h().engine().clock.time()))
             << "the time after a resume is counted afresh";
-        EXPECT_EQ(gm.OneLevelUseTime, 0);
+        EXPECT_EQ(gm.level.secondsUsed, 0);
         const Player& record = PlayerDataMgr::Instance().UserDataForTests();
         ASSERT_TRUE(record.m_levelFile);
         EXPECT_EQ(record.m_levelFile->levelID, "1");

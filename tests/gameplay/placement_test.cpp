@@ -19,7 +19,7 @@ TEST(Placement, ASingleCellCompletingTheBottomRowClearsItAndPaysOneCoin) {
     EXPECT_TRUE(board.Cell(0, 0)->isFill);
     EXPECT_FALSE(board.Cell(0, 4)->isFill);
     game.Place(0, 0, 4);
-    EXPECT_EQ(GameManager::Instance().OneLevelGetCoin, 1);
+    EXPECT_EQ(GameManager::Instance().level.coinsEarned, 1);
     for (int c = 0; c < 9; ++c) EXPECT_FALSE(board.Cell(0, c)->isFill) << c;
     EXPECT_EQ(game.TrayShape(0), nullptr) << "the placed piece left the tray";
     EXPECT_EQ(board.PiecesLeft(), 2);

@@ -205,6 +205,21 @@ TEST(Cli, QuitSignalsTakeTheQuitPathAndSave) {
     EXPECT_EQ(Reap(pid), 0) << "-1: ended by the signal itself";
 }
 
+TEST(Cli, AKillAfterAWinKeepsTheWinAndItsCoins) {
+    TempDir dir;
+    const auto script =
+        dir.Write("script.txt", "start 6\nsetcoins 100\nplace 0 5 5\nwait 0.7\ndump\nwait 86400\n");
+    const auto data = dir.path() / "data";
+    EXPECT_EQ(SignalAfterFirstLine({"--headless", "--script", script.string(), "--data-dir", data.string(),
+                                    "--debug-shapes", "1,1,1,1,1,1"},
+                                   SIGKILL),
+              -1);
+    EXPECT_EQ(SavedCoins(data), 110) << "the clearing's coins";
+    const auto record = nlohmann::json::parse(
+        nlohmann::json::parse(ReadFile(data / "prefs.json")).at("PlayerData").get<std::string>());
+    EXPECT_EQ(record.at("passLevel"), 6);
+}
+
 // What jq prints for `filter` over a file.
 std::string Jq(const std::string& filter, const std::filesystem::path& file) {
     auto r = qd::test::RunProcess("jq -r '" + filter + "' '" + file.string() + "'");

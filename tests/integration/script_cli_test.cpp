@@ -17,14 +17,17 @@ using qd::test::TempDir;
 
 class ScriptCli : public ::testing::Test {
 protected:
-    // Runs the game on a fresh data folder with the script's text.
+    // Runs the game on a fresh data folder with the script's text (progress is saved as it
+    // changes, so each run gets its own folder).
     ProcessResult Script(const std::string& text, const std::string& args = "--headless",
                          const std::string& env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy") {
         const auto file = dir.Write("script.txt", text);
+        const std::string data = (dir.path() / ("data" + std::to_string(runs++))).string();
         return qd::test::RunProcess(env + " '" + std::string(QUADRILLE_BINARY) + "' " + args + " --script '" +
-                                    file.string() + "' --data-dir '" + (dir.path() / "data").string() + "'");
+                                    file.string() + "' --data-dir '" + data + "'");
     }
     TempDir dir;
+    int runs = 0;
 };
 
 // Random trays (no developer shapes, and a level without a guide): each slot's piece is tried

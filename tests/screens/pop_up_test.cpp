@@ -124,5 +124,26 @@ TEST(SuccessTip, TheRewardCoinsFlyOverThePopUp) {
     EXPECT_GT(firstCoin, lastOfWindow) << "a coin is drawn under the pop-up";
 }
 
+TEST(SuccessTip, TheVictoryConfettiFallsOverThePopUpsDim) {
+    test::GameHarness game;
+    game.StartLevel(2);
+    GameManager::Instance().OnGameFinish(true);
+    game.Wait(1.8);
+    Panel_GameOverPopUp* window = ShownGameOver();
+    ASSERT_NE(window, nullptr);
+    std::vector<DrawItem> list;
+    game.engine().scene.CollectDrawList(list);
+    size_t lastOfWindow = 0, firstConfetti = list.size(), confetti = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].node->IsChildOf(window->node())) lastOfWindow = i;
+        if (list[i].node->name.starts_with("victory")) {
+            firstConfetti = std::min(firstConfetti, i);
+            ++confetti;
+        }
+    }
+    EXPECT_GT(confetti, 0u);
+    EXPECT_GT(firstConfetti, lastOfWindow) << "confetti is drawn under the pop-up";
+}
+
 }  // namespace
 }  // namespace qd

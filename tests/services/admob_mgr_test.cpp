@@ -82,10 +82,12 @@ struct AdQueue : ::testing::Test {
     ScriptedSdk sdk;
     ADMobMgr* ads = nullptr;
     std::vector<bool> finished;
+    int interstitialsFinished = 0;
     void SetUp() override {
         ads = &ADMobMgr::Instance();
         ads->SetSdk(&sdk);
         ads->OnVideoFinished.push_back([this](bool r) { finished.push_back(r); });
+        ads->OnInterstitialFinished.push_back([this] { ++interstitialsFinished; });
         ads->Init();
     }
     void Loaded(size_t i) {
@@ -186,15 +188,19 @@ TEST_F(AdQueue, AFailedLoadWaitsForTheNinetySecondCheckEvenWhilePaused) {
     EXPECT_EQ(ads->videoQueues()[1].second.adState, AdState::Loading);
 }
 
-TEST_F(AdQueue, ShowWithoutAChoiceOrWithAUnitNoLongerLoadedShowsNothing) {
+TEST_F(AdQueue, AChosenUnitThatLostItsLoadGivesWayToAnotherLoadedOne) {
     Loaded(0);
     world.Frame();
     EXPECT_FALSE(ads->ShowVideo()) << "no IsCanShowVideo before";
     ASSERT_TRUE(ads->IsCanShowVideo());
     sdk.made[0]->loaded = false;
-    EXPECT_FALSE(ads->ShowVideo());
+    EXPECT_FALSE(ads->ShowVideo()) << "no other unit is loaded";
     EXPECT_EQ(sdk.made[0]->shows, 0);
-    EXPECT_FALSE(ads->ShowVideo()) << "the choice was cleared";
+    Loaded(1);
+    world.Frame();
+    EXPECT_TRUE(ads->ShowVideo()) << "the choice was kept, and the loaded unit stands in";
+    EXPECT_EQ(sdk.made[1]->shows, 1);
+    EXPECT_FALSE(ads->ShowVideo()) << "a shown choice is spent";
 }
 
 TEST_F(AdQueue, InterstitialsQueueLikeVideosAndDestroyWhatTheyReplace) {
@@ -233,6 +239,7 @@ TEST_F(AdQueue, InterstitialsQueueLikeVideosAndDestroyWhatTheyReplace) {
     EXPECT_FALSE(sdk.inters[1]->destroyed);
     EXPECT_TRUE(ads->IsCanShowInterstitial());
     EXPECT_EQ(ads->interstitial(), sdk.inters[1]);
+    EXPECT_EQ(interstitialsFinished, 1) << "the close completes the show";
 }
 
 TEST_F(AdQueue, AFailedInterstitialWaitsForTheSixtySecondCheck) {

@@ -35,6 +35,11 @@ bool CannotPay(int price) {
     return !flow || flow->IsNeedMoreCoin(price);
 }
 
+bool PropsAllowed() {
+    const IGameFlow* flow = GameFlow();
+    return flow && flow->ArePropsAllowed();
+}
+
 // Spends coins on a prop of the running level and reports its use.
 void PayForProp(int price, const char* prop) {
     if (!PlayerDataMgr::Instance().SpendCoins(price)) return;
@@ -64,6 +69,7 @@ void Panel_Game::OnInit() {
     m_iconPos = root->Find("CoinBtn/CoinPos");
     m_hammerCoinText = TextAt(root, "ChuiziBtn/Text");
     m_regenerateCoinText = TextAt(root, "ReGenerateBtn/Text");
+    regenerateBtn = root->Find("ReGenerateBtn");
 
     GameResponse& events = GameResponse::Instance();
     NodeRef self(root);
@@ -88,6 +94,9 @@ void Panel_Game::OnInit() {
     });
     events.OnCoinUpdate.Add([alive, this] {
         if (alive()) RefreshCoinText();
+    });
+    events.OnLevelStateChanged.Add([alive, this] {
+        if (alive()) RefreshProps();
     });
 
     Engine& e = Engine::Current();
@@ -116,6 +125,7 @@ void Panel_Game::OnInitEnd() {
 
 void Panel_Game::OnBeforeShow(const UIWindowContextData*) {
     RefreshCoinText();
+    RefreshProps();
     if (const Table* tables = ExcelConfig::Instance().Config()) {
         const GoldDataDefine& gold = tables->GetGoldData();
         hammerCoin = gold.Price_HammerProp;
@@ -132,6 +142,14 @@ void Panel_Game::RefreshLevelText() {
     append += std::to_string(Record().levelID);
     m_levelText->UpdateAppend(append);
     m_levelText->OnLocalLize();
+}
+
+void Panel_Game::RefreshProps() {
+    // Shown all along, but a finished level's props take no press (and so no coins).
+    const bool allowed = PropsAllowed();
+    for (Node* n : {hammerBtn, regenerateBtn})
+        if (Button* b = n ? n->GetComponent<Button>() : nullptr) b->interactable = allowed;
+    if (!allowed) dragHammer = false;
 }
 
 void Panel_Game::RefreshCoinText() {
@@ -196,7 +214,7 @@ void Panel_Game::MoveHammer(Vec2 screen) {
 }
 
 void Panel_Game::OnHammerDown(Vec2 screen) {
-    if (TutorialRunning()) return;
+    if (TutorialRunning() || !PropsAllowed()) return;
     if (CannotPay(hammerCoin)) {
         CoinWindowTip::ShowTip(UiPosition::game, AdNeedType::prop_h);
         return;
@@ -238,12 +256,12 @@ void Panel_Game::OnClickCollider(Node* button) {
     if (TutorialRunning()) return;
     const std::string& name = button->name;
     if (name == "ReGenerateBtn") {
+        if (!PropsAllowed()) return;
         if (CannotPay(regenerateCoin)) {
             CoinWindowTip::ShowTip(UiPosition::game, AdNeedType::prop_c);
             return;
         }
-        if (IGameFlow* flow = GameFlow()) flow->ReGenereShape();
-        PayForProp(regenerateCoin, "prop_c");
+        if (IGameFlow* flow = GameFlow(); flow && flow->ReGenereShape()) PayForProp(regenerateCoin, "prop_c");
     } else if (name == "CoinBtn") {
         CoinWindowTip::ShowTip(UiPosition::game, AdNeedType::gold);
         EventManager::GoldPop("game");

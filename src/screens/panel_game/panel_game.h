@@ -32,6 +32,8 @@ public:
     void RefreshLevelText();
     // Shows the balance, less the coins still flying to the counter.
     void RefreshCoinText();
+    // The prop buttons take presses only while the level is being played.
+    void RefreshProps();
 
     // The hammer's pointer events.
     void OnHammerDown(Vec2 screen);
@@ -40,6 +42,7 @@ public:
 
     TargetSlots slots;
     Node* hammerBtn = nullptr;
+    Node* regenerateBtn = nullptr;
     NodeRef hammerTrans;
     bool dragHammer = false;
     LocalizationText* m_levelText = nullptr;

@@ -5,6 +5,7 @@
 #include "context/game_response.h"
 #include "data/player_data_mgr.h"
 #include "engine/log.h"
+#include "screens/back_key.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 
 namespace qd {
@@ -26,6 +27,10 @@ void Panel_PopUp::OnInit() {
 
 void Panel_PopUp::OnInitEnd() {
     for (auto& [type, item] : allPopUpDict) item->OnCreate();
+}
+
+void Panel_PopUp::OnAndroidBackDown() {
+    if (auto* item = dynamic_cast<Component*>(Current())) PressBackKeyButton(*item->node());
 }
 
 IPopUp* Panel_PopUp::Current() const {

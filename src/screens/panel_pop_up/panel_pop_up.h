@@ -24,6 +24,8 @@ public:
     void OnBeforeShow(const UIWindowContextData* showData) override { ShowPopUp(showData); }
     void OnBeforeHide(const UIWindowContextData* hideData) override;
     void OnClickCollider(Node* go) override;
+    // The back key does what the shown item's close button does; an item without one ignores it.
+    void OnAndroidBackDown() override;
 
     // Switches to the bag's kind, when it names one, and fills that item. An item shown before
     // stays as it is until the window hides.
