@@ -183,7 +183,7 @@ bool Board::CanMatch(int row, int col) const {
     return model_.Fits(kOneCell, row, col);
 }
 
-void Board::PutBlock(const BlockPtr& block, bool action) {
+void Board::PutBlock(const BlockPtr& block, bool action, int bombStep) {
     const BlockPtr& cell = Cell(block->targetRow, block->targetCol);
     if (!cell) {
         log::Error("board: a block was put off the board at {},{}", block->targetRow, block->targetCol);
@@ -191,6 +191,8 @@ void Board::PutBlock(const BlockPtr& block, bool action) {
     }
     cell->isFill = true;
     cell->targetBlock = block;
+    const ItemType t = block->GetItemType();
+    model_.Lay(block->targetRow, block->targetCol, t == ItemType::Empty ? ItemType::Normal : t, bombStep);
     Node* n = block->sceneNode();
     if (n && cell->sceneNode()) {
         const Vec3 to = cell->sceneNode()->position();
@@ -321,9 +323,8 @@ void Board::LoadBoard(const LevelFile& levelFile) {
             block->InitSprite(itemConfig.GetSprite(t));
             block->targetRow = r;
             block->targetCol = c;
-            PutBlock(block, false);
             // Every bomb of the level counts down, ice-bound ones once they are free.
-            model_.Lay(r, c, t, IsBomb(t) ? block->boomStep : BoardModel::kUnregistered);
+            PutBlock(block, false, IsBomb(t) ? block->boomStep : BoardModel::kUnregistered);
             if (IsBomb(t)) block->SetBoomStep(block->boomStep);
         }
     }

@@ -55,7 +55,9 @@ public:
     std::pair<int, int> locatePosition(Vec2 worldPos, const Affine& worldToBoard) const;
     Affine WorldToBoard() const { return node()->WorldMatrix().Inverse(); }
     bool CanMatch(int row, int col) const;
-    void PutBlock(const BlockPtr& block, bool action);
+    // Lays a block on its target cell, for the rules and the picture alike (a bomb counts down
+    // from bombStep when one is given); action: it slides there.
+    void PutBlock(const BlockPtr& block, bool action, int bombStep = BoardModel::kUnregistered);
     // The tutorial confines a placement by filling cells that hold no block (filled false frees them).
     void ConfineCell(int row, int col, bool filled);
     void ShowPreview(int row, int col);

@@ -40,12 +40,6 @@ void Board::PutShape(Shape* s) {
     if (std::none_of(m_lockShapes.begin(), m_lockShapes.end(),
                      [&](const CompRef<Shape>& r) { return r.Is(s); }))
         m_lockShapes.emplace_back(s);
-    // The piece's item lies registered from now on, but a bomb it brought never counts down.
-    for (const BlockPtr& b : s->m_blocks) {
-        const ItemType t = b->GetItemType();
-        model_.Lay(b->targetRow, b->targetCol, t == ItemType::Empty ? ItemType::Normal : t,
-                   BoardModel::kUnregistered);
-    }
 }
 
 bool Board::CanShapeFileMatch(const ShapeFile& file, int mapRow, int mapCol) const {
