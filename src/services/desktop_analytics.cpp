@@ -26,7 +26,8 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::string err;
     const auto text = files::ReadWholeFile(file, SIZE_MAX, /*followLink=*/false, &err);
     if (!text) {
-        if (std::filesystem::is_symlink(file))
+        std::error_code ec;
+        if (std::filesystem::is_symlink(file, ec))
             log::Error("analytics: the queue {} is a link; it is not read", file.string());
         return lines;
     }

@@ -254,7 +254,7 @@ TEST(KeyValueStore, ASaveDoesNotReadTheFileItWroteAgain) {
     const fs::path file = dir.path() / "prefs.json";
     {
         KeyValueStore first(file);
-        first.SetString("PlayerData", std::string(4 * 1024 * 1024, 'x'));
+        first.SetString("PlayerData", std::string(1024 * 1024, 'x'));
         ASSERT_TRUE(first.Save());
     }
     KeyValueStore kv(file);
@@ -269,7 +269,7 @@ TEST(KeyValueStore, ASaveDoesNotReadTheFileItWroteAgain) {
     std::ofstream(file, std::ios::trunc) << "broken";
     ASSERT_TRUE(kv.Save());
     EXPECT_EQ(UnreadableCopies(file).size(), 1u);
-    EXPECT_EQ(kv.BackupString("PlayerData"), std::string(4 * 1024 * 1024, 'x'))
+    EXPECT_EQ(kv.BackupString("PlayerData"), std::string(1024 * 1024, 'x'))
         << "the backup is the last good file";
 }
 

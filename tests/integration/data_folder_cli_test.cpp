@@ -60,8 +60,8 @@ TEST(DataFolderCli, AFolderThatCannotBeUsedIsAFailedSaveNotACrash) {
         GTEST_SKIP() << "the unreadable folder needs another user, and this root cannot become one";
 }
 
-// Headless, 125 s of game time pass in a moment of the wall's: the frame after each check waits
-// for its answer, so a script sees one s_netstate a minute however slow the answer.
+// Headless, 125 s of game time pass in a moment of the wall's: the frame that starts each check
+// waits for its answer, so a script sees one s_netstate a minute however slow the answer.
 TEST(DataFolderCli, AHeadlessScriptSeesOneConnectivityReportAMinute) {
     qd::test::LocalServer server;
     server.server().Get("/", [](const httplib::Request&, httplib::Response& res) {

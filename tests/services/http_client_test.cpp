@@ -27,24 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Frames until `done`, or five seconds of wall time.
-template <class Done>
-bool FramesUntil(test::ServiceWorld& world, Done done) {
-    const auto give_up = Clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (Clock::now() > give_up) return false;
-        world.Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-int NetStates() {
-    int n = 0;
-    for (const SentEvent& e : AnalyticsLog::Instance().events()) n += e.name == "s_netstate";
-    return n;
-}
-
 // Seconds since the epoch of each HTTP date, as Python's email.utils reads it (a date without a
 // zone, the asctime form, is UTC).
 std::vector<double> PythonDates(const std::vector<std::string>& dates) {
@@ -137,16 +119,13 @@ TEST(HttpClient, ARetryAfterOfAnyLengthNeverEndsTheGame) {
             test::ServiceWorld world;
             Settings::Instance().Set("connectivity.url", server.Url());
             NetworkUtils::ReportNetState();
-            ASSERT_TRUE(FramesUntil(world, [] { return NetStates() == 1; }));
+            ASSERT_TRUE(test::FramesUntil(world, [] { return test::NetStates() == 1; }));
         }
         // The remote configuration's, throttled for a day at most.
         status = 429;
         test::ServiceWorld world;
         log::Capture capture;
-        Settings::Instance().Set("remoteConfig.url", server.Url());
-        RemoteConfigMgr& m = RemoteConfigMgr::Instance();
-        m.Init();
-        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        ASSERT_TRUE(test::FetchRemoteConfig(world, server.Url()));
         const auto tomorrow = std::chrono::system_clock::now() + std::chrono::hours(24);
         const std::time_t t = std::chrono::system_clock::to_time_t(tomorrow);
         std::tm tm{};
@@ -197,17 +176,15 @@ TEST(HttpClient, ARedirectIsAnAnswerNotFollowedToAnotherHost) {
     code = 302;
     {
         test::ServiceWorld world;
-        Settings::Instance().Set("remoteConfig.url", configured.Url("/config"));
-        RemoteConfigMgr& m = RemoteConfigMgr::Instance();
-        m.Init();
-        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        ASSERT_TRUE(test::FetchRemoteConfig(world, configured.Url("/config")));
+        const RemoteConfigMgr& m = RemoteConfigMgr::Instance();
         EXPECT_TRUE(m.sortMaps().empty());
     }
     {
         test::ServiceWorld world;
         Settings::Instance().Set("connectivity.url", configured.Url("/"));
         NetworkUtils::ReportNetState();
-        ASSERT_TRUE(FramesUntil(world, [] { return NetStates() == 1; }));
+        ASSERT_TRUE(test::FramesUntil(world, [] { return test::NetStates() == 1; }));
     }
     EXPECT_EQ(reached, 0);
 }
@@ -264,10 +241,8 @@ TEST(HttpClient, AnAnswerOverItsLimitIsAnErrorAndIsNotReadOn) {
         answer.resize(size, ' ');
         test::ServiceWorld world;
         log::Capture capture;
-        Settings::Instance().Set("remoteConfig.url", server.Url("/config"));
-        RemoteConfigMgr& m = RemoteConfigMgr::Instance();
-        m.Init();
-        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        ASSERT_TRUE(test::FetchRemoteConfig(world, server.Url("/config")));
+        const RemoteConfigMgr& m = RemoteConfigMgr::Instance();
         const bool taken = size == RemoteConfigMgr::kMaxConfigBytes;
         EXPECT_EQ(m.sortMaps(), (taken ? std::vector<int>{3, 1, 2} : std::vector<int>{}));
         EXPECT_EQ(capture.Contains("Fetch failed for unknown reason"), !taken);

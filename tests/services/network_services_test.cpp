@@ -26,18 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs frames until `done` or five seconds of wall time (the requests are local and quick).
-template <class Done>
-bool FramesUntil(test::ServiceWorld& world, Done done) {
-    const auto give_up = Clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (Clock::now() > give_up) return false;
-        world.Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 const SentEvent* NetState() {
     for (const SentEvent& e : AnalyticsLog::Instance().events())
         if (e.name == "s_netstate") return &e;
@@ -68,7 +56,7 @@ TEST(Connectivity, ReportsConnectedOnlyWhenTheAddressAnswers) {
         const auto start = Clock::now();
         NetworkUtils::ReportNetState();
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100)) << "the frame never waits";
-        ASSERT_TRUE(FramesUntil(world, [] { return NetState() != nullptr; }));
+        ASSERT_TRUE(test::FramesUntil(world, [] { return NetState() != nullptr; }));
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << "the time-out ends a hung request";
         EXPECT_EQ(NetState()->params, (EventParams{{"connect", c.connect}}));
         if (c.connect)
@@ -77,12 +65,6 @@ TEST(Connectivity, ReportsConnectedOnlyWhenTheAddressAnswers) {
             EXPECT_EQ(NetworkUtils::mState(), "neterror");
     }
     release = true;
-}
-
-int NetStates() {
-    int n = 0;
-    for (const SentEvent& e : AnalyticsLog::Instance().events()) n += e.name == "s_netstate";
-    return n;
 }
 
 // A server that counts the requests it got and answers each after `delay`.
@@ -125,12 +107,12 @@ TEST(Connectivity, AsksNothingWithoutAnAddressOrWhileUsageSharingIsOff) {
         ShareUsageData::Set(c.share);
         NetworkUtils::ReportNetState();
         if (c.requests) {
-            ASSERT_TRUE(FramesUntil(world, [] { return NetStates() == 1; }));
+            ASSERT_TRUE(test::FramesUntil(world, [] { return test::NetStates() == 1; }));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for a request to arrive
         world.RunFor(0.1);
         EXPECT_EQ(up.requests, c.requests);
-        EXPECT_EQ(NetStates(), c.requests);
+        EXPECT_EQ(test::NetStates(), c.requests);
     }
 }
 
@@ -140,10 +122,10 @@ TEST(Connectivity, ACheckStillRunningMakesTheNextOneSkip) {
     Settings::Instance().Set("connectivity.url", slow.server.Url());
     Settings::Instance().Set("connectivity.timeoutSeconds", 5);
     for (int i = 0; i < 3; ++i) NetworkUtils::ReportNetState();
-    ASSERT_TRUE(FramesUntil(world, [] { return NetStates() == 1; }));
+    ASSERT_TRUE(test::FramesUntil(world, [] { return test::NetStates() == 1; }));
     EXPECT_EQ(slow.requests, 1);
     NetworkUtils::ReportNetState();  // the one before has ended
-    ASSERT_TRUE(FramesUntil(world, [] { return NetStates() == 2; }));
+    ASSERT_TRUE(test::FramesUntil(world, [] { return test::NetStates() == 2; }));
     EXPECT_EQ(slow.requests, 2);
 }
 
@@ -169,7 +151,7 @@ TEST(Connectivity, HeadlessTheFrameTakesTheAnswerAndTheQuitReportsWhatEndedDurin
         Settings::Instance().Set("connectivity.url", slow.server.Url());
         NetworkUtils::ReportNetState();
         world.Frame();
-        EXPECT_EQ(NetStates(), 1) << "headless, the check's own frame waits for its answer";
+        EXPECT_EQ(test::NetStates(), 1) << "headless, the check's own frame waits for its answer";
         world.engine().platform = nullptr;
     }
     // With a window the frame goes on; a check that ends within the quit's wait is still reported.
@@ -177,9 +159,9 @@ TEST(Connectivity, HeadlessTheFrameTakesTheAnswerAndTheQuitReportsWhatEndedDurin
     Settings::Instance().Set("connectivity.url", slow.server.Url());
     NetworkUtils::ReportNetState();
     world.Frame();
-    EXPECT_EQ(NetStates(), 0);
+    EXPECT_EQ(test::NetStates(), 0);
     for (auto& quit : std::vector(world.engine().onApplicationQuit)) quit();
-    ASSERT_EQ(NetStates(), 1);
+    ASSERT_EQ(test::NetStates(), 1);
     EXPECT_EQ(AnalyticsLog::Instance().events().back().params, (EventParams{{"connect", 1}}));
 }
 
@@ -211,7 +193,7 @@ TEST(RemoteConfig, ValidatesTheSortMapList) {
         RemoteConfigMgr& m = RemoteConfigMgr::Instance();
         m.Init();
         EXPECT_TRUE(m.isRemoteInitialized);
-        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        ASSERT_TRUE(test::FramesUntil(world, [&] { return m.fetchDone(); }));
         EXPECT_TRUE(capture.Contains("Fetch completed successfully!"));
         EXPECT_EQ(m.sortMaps(), c.list);
         EXPECT_TRUE(capture.Contains(c.line));
@@ -247,7 +229,7 @@ TEST(RemoteConfig, AnAnswerOtherThanSuccessIsAFailedFetchThrottledOnlyBy429) {
         Settings::Instance().Set("remoteConfig.url", server.Url("/config"));
         RemoteConfigMgr& m = RemoteConfigMgr::Instance();
         m.Init();
-        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        ASSERT_TRUE(test::FramesUntil(world, [&] { return m.fetchDone(); }));
         const double now =
             std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         EXPECT_TRUE(capture.Contains("Fetch encountered an error."));
@@ -273,7 +255,7 @@ TEST(RemoteConfig, AFailedFetchKeepsTheDefaultAndNoAddressStartsNothing) {
         Settings::Instance().Set("remoteConfig.timeoutSeconds", 0.5);
         RemoteConfigMgr& m = RemoteConfigMgr::Instance();
         m.Init();
-        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        ASSERT_TRUE(test::FramesUntil(world, [&] { return m.fetchDone(); }));
         EXPECT_TRUE(capture.Contains("Fetch encountered an error."));
         EXPECT_TRUE(capture.Contains("Fetch failed for unknown reason"));
         EXPECT_TRUE(m.sortMaps().empty());
