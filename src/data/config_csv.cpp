@@ -184,6 +184,8 @@ std::vector<CsvRecord> ParseCsv(std::string_view text, std::string_view source) 
 }
 
 std::string WriteCsvLine(const std::vector<std::string>& cells) {
+    // A record of one empty cell would be an empty line, which a reader skips.
+    if (cells.size() == 1 && cells[0].empty()) return "\"\"\n";
     std::string out;
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i) out += ',';

@@ -309,6 +309,7 @@ int ScriptRunner::Run(std::istream& script) {
     int number = 0;
     while (!quit_ && std::getline(script, text)) {
         ++number;
+        if (number == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // a UTF-8 byte order mark
         std::string_view rest = Trim(StripComment(text));
         if (rest.empty()) continue;
         Line line;

@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "engine/log.h"
 
@@ -26,7 +28,9 @@ void Write(int fd, const char* text) {
 
 void OnCrash(int sig, siginfo_t* info, void* context) {
     if (reportPath[0]) {
-        const int fd = open(reportPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // Whatever has the report's name goes first: a link there is never written through.
+        unlink(reportPath);
+        const int fd = open(reportPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
             Write(fd, "signal: ");
             Write(fd, sigabbrev_np(sig) ? sigabbrev_np(sig) : "?");
@@ -48,8 +52,25 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
 }
 }  // namespace
 
+void CrashReporter::PruneReports(const std::filesystem::path& dir, size_t keep) {
+    std::vector<std::filesystem::path> reports;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(kFilePrefix) && name.ends_with(".txt") &&
+            it->symlink_status(ec).type() == std::filesystem::file_type::regular)
+            reports.push_back(it->path());
+    }
+    if (reports.size() <= keep) return;
+    // The UTC time in the name sorts as the reports were written.
+    std::sort(reports.begin(), reports.end());
+    for (size_t i = 0; i + keep < reports.size(); ++i) std::filesystem::remove(reports[i], ec);
+}
+
 void CrashReporter::Install(const std::filesystem::path& dataDir, const std::string& appId) {
     if (!dataDir.empty()) {
+        // Room for this run's report among the ones kept.
+        PruneReports(dataDir, kKeptReports - 1);
         char stamp[32];
         const std::time_t now = std::time(nullptr);
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));

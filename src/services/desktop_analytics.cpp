@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
 
+#include "engine/kv_store.h"
 #include "engine/log.h"
 #include "services/http_client.h"
 
@@ -18,19 +20,25 @@ namespace qd {
 namespace {
 constexpr size_t kMaxBatch = 500;
 
+// The queue as it is on disk; a link there is not read (its file would be sent away).
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
+    std::string err;
+    const auto text = files::ReadWholeFile(file, SIZE_MAX, /*followLink=*/false, &err);
+    if (!text) {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(file, ec))
+            log::Error("analytics: the queue {} is a link; it is not read", file.string());
+        return lines;
+    }
+    size_t start = 0;
+    while (start < text->size()) {
+        size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        if (end > start) lines.emplace_back(*text, start, end - start);
+        start = end + 1;
+    }
     return lines;
-}
-
-bool Append(const std::filesystem::path& file, const std::string& line) {
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    out << line << '\n';
-    out.flush();
-    return static_cast<bool>(out);
 }
 }  // namespace
 
@@ -43,6 +51,9 @@ struct DesktopAnalytics::State {
     std::mutex mutex;
     std::condition_variable wake, idle;
     bool sendWanted = false, stop = false, sending = false, finished = false;
+    // Events at the head of the queue the endpoint accepted that are still on disk (the rewrite
+    // failed); the sending thread's own.
+    size_t acceptedAhead = 0;
     std::thread thread;
 
     void Run() {
@@ -53,7 +64,12 @@ struct DesktopAnalytics::State {
             sendWanted = false;
             sending = true;
             lock.unlock();
-            SendQueue();
+            // Whatever goes wrong in a send leaves the queue for the next one; it never ends the game.
+            try {
+                SendQueue();
+            } catch (const std::exception& e) {
+                log::Error("analytics: sending failed: {}", e.what());
+            }
             lock.lock();
             sending = false;
             idle.notify_all();
@@ -67,6 +83,11 @@ struct DesktopAnalytics::State {
     // Sends the queue batch by batch, oldest first; stops at the first batch that fails.
     void SendQueue() {
         while (share->load()) {
+            // What the endpoint took but the queue still holds goes first, unsent.
+            if (acceptedAhead) {
+                if (!DropHead(acceptedAhead)) return;
+                acceptedAhead = 0;
+            }
             std::vector<std::string> lines;
             {
                 std::lock_guard lock(fileMutex);
@@ -82,22 +103,37 @@ struct DesktopAnalytics::State {
                           r.error.empty() ? std::to_string(r.status) : r.error);
                 return;
             }
-            std::lock_guard lock(fileMutex);
-            // Events queued during the send stay behind the ones sent.
-            std::vector<std::string> now = ReadLines(queueFile);
-            const std::filesystem::path temp = queueFile.string() + ".tmp";
-            {
-                std::ofstream out(temp, std::ios::trunc | std::ios::binary);
-                for (size_t i = n; i < now.size(); ++i) out << now[i] << '\n';
-            }
-            std::error_code ec;
-            std::filesystem::rename(temp, queueFile, ec);
-            if (ec) {
-                log::Error("analytics: cannot update the queue file {}: {}", queueFile.string(),
-                           ec.message());
+            if (!DropHead(n)) {
+                acceptedAhead = n;
                 return;
             }
         }
+    }
+
+    // Takes the first n lines off the queue; events queued meanwhile stay behind them. The rest
+    // replaces the queue only once it is wholly on disk: a failed write (a full disk) keeps the
+    // old queue, and nothing is lost.
+    bool DropHead(size_t n) {
+        std::lock_guard lock(fileMutex);
+        const std::vector<std::string> now = ReadLines(queueFile);
+        std::string rest;
+        for (size_t i = n; i < now.size(); ++i) rest += now[i] + '\n';
+        const std::filesystem::path temp = queueFile.string() + ".tmp";
+        std::string err;
+        if (!files::WriteNewFile(temp, rest, &err)) {
+            log::Error("analytics: cannot write the rest of the queue to {} ({}); the queue stays as it was",
+                       temp.string(), err);
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::rename(temp, queueFile, ec);
+        if (ec) {
+            log::Error("analytics: cannot update the queue file {}: {}", queueFile.string(), ec.message());
+            return false;
+        }
+        return true;
     }
 
     void Wake() {
@@ -134,6 +170,8 @@ DesktopAnalytics::DesktopAnalytics(AnalyticsOptions options, bool shareUsage)
     // The game makes its data folder only when it first saves; events come before that.
     std::error_code ignored;
     std::filesystem::create_directories(options_.dir, ignored);
+    const auto size = std::filesystem::file_size(options_.dir / kLogFile, ignored);
+    logBytes_ = ignored ? 0 : size;
     if (options_.url.empty()) return;
     state_ = std::make_shared<State>();
     state_->queueFile = options_.dir / kQueueFile;
@@ -162,12 +200,25 @@ DesktopAnalytics::~DesktopAnalytics() {
 
 void DesktopAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params, double time) {
     if (options_.dir.empty()) return;
-    const std::string line = EventLine(name, params, time, options_.session);
-    if (!Append(options_.dir / kLogFile, line))
-        log::Warn("analytics: cannot write {}", (options_.dir / kLogFile).string());
+    const std::string line = EventLine(name, params, time, options_.session) + '\n';
+    const std::filesystem::path logFile = options_.dir / kLogFile;
+    // The log keeps the newest events in two files of at most logFileBytes each.
+    if (logBytes_ > 0 && logBytes_ + line.size() > options_.logFileBytes) {
+        std::error_code ec;
+        std::filesystem::rename(logFile, options_.dir / kOlderLogFile, ec);
+        if (!ec) logBytes_ = 0;
+    }
+    std::string err;
+    if (files::AppendToFile(logFile, line, &err)) {
+        logBytes_ += line.size();
+    } else if (!logWarned_) {
+        logWarned_ = true;
+        log::Warn("analytics: cannot write {}: {}", logFile.string(), err);
+    }
     if (!state_ || !share_->load()) return;
     std::lock_guard lock(state_->fileMutex);
-    Append(state_->queueFile, line);
+    if (!files::AppendToFile(state_->queueFile, line, &err))
+        log::Warn("analytics: cannot queue an event in {}: {}", state_->queueFile.string(), err);
 }
 
 void DesktopAnalytics::Tick(double realNow) {

@@ -1,10 +1,13 @@
 // The desktop's analytics service. Every event is appended as one JSON line to analytics.jsonl in
-// the data folder. With an endpoint set and usage sharing on, it is also queued on disk
-// (analytics-queue.jsonl) and POSTed in batches of newline-delimited JSON from a background
-// thread: the queue at start, then every batch interval of the loop's real clock, and once more
-// at quit (waiting at most quitWaitSeconds of wall time). A batch leaves the queue only once the
-// endpoint accepted it, so nothing is lost offline and at most one batch is sent twice after a
-// crash between the send and its answer.
+// the data folder; past logFileBytes that file becomes analytics.jsonl.1 (replacing the one
+// before), so the newest events are kept in two files. With an endpoint set and usage sharing on,
+// it is also queued on disk (analytics-queue.jsonl) and POSTed in batches of newline-delimited
+// JSON from a background thread: the queue at start, then every batch interval of the loop's real
+// clock, and once more at quit (waiting at most quitWaitSeconds of wall time). A batch leaves the
+// queue only once the endpoint accepted it and the rest of the queue is wholly on disk, so nothing
+// is lost offline or on a full disk, and a batch is sent twice only after a crash between the
+// send and its answer or a failed rewrite. No file is written through a link, and a queue that is
+// a link is not sent.
 #pragma once
 
 #include <atomic>
@@ -28,11 +31,13 @@ struct AnalyticsOptions {
     double batchSeconds = 10;
     double quitWaitSeconds = 2;
     double requestTimeoutSeconds = 5;
+    uint64_t logFileBytes = 2 * 1024 * 1024;
 };
 
 class DesktopAnalytics {
 public:
     static constexpr const char* kLogFile = "analytics.jsonl";
+    static constexpr const char* kOlderLogFile = "analytics.jsonl.1";
     static constexpr const char* kQueueFile = "analytics-queue.jsonl";
 
     DesktopAnalytics(AnalyticsOptions options, bool shareUsage);
@@ -55,6 +60,8 @@ private:
     std::shared_ptr<std::atomic<bool>> share_;
     std::shared_ptr<State> state_;
     double nextSend_ = -1;
+    uint64_t logBytes_ = 0;  // in analytics.jsonl
+    bool logWarned_ = false;
 };
 
 // A fresh id for this run's events.

@@ -20,7 +20,7 @@ namespace qd {
 namespace {
 // "2026-12-24 09:30:00Z"
 std::string UtcText(double epochSeconds) {
-    const std::time_t t = static_cast<std::time_t>(epochSeconds);
+    const std::time_t t = static_cast<std::time_t>(std::clamp(epochSeconds, 0.0, 253402300799.0));
     std::tm tm{};
     gmtime_r(&t, &tm);
     char out[32];
@@ -54,27 +54,50 @@ void RemoteConfigMgr::FetchDataAsync() {
     std::shared_ptr<ActionQueue> main = MainThreadDispatcher::Instance().queue();
     const double timeout = Settings::Instance().GetNumber("remoteConfig.timeoutSeconds", 10);
     std::thread([url = url_, timeout, main] {
-        const HttpResult r = HttpGet(url, timeout);
-        const bool ok = r.error.empty() && r.status >= 200 && r.status < 300;
-        const FetchTaskState task = ok ? FetchTaskState::Completed : FetchTaskState::Faulted;
-        const LastFetchStatus status = ok ? LastFetchStatus::Success : LastFetchStatus::Failure;
-        FetchFailureReason reason = FetchFailureReason::None;
+        FetchTaskState task = FetchTaskState::Faulted;
+        LastFetchStatus status = LastFetchStatus::Failure;
+        FetchFailureReason reason = FetchFailureReason::Error;
         double until = 0;
-        if (!ok) {
-            reason = r.status == 429 ? FetchFailureReason::Throttled : FetchFailureReason::Error;
-            const double now =
-                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-            until = now + std::max(0.0, r.retryAfterSeconds);
+        std::map<std::string, std::string> values;
+        // A worker's failure is a failed fetch, never the end of the game.
+        try {
+            const HttpResult r = HttpGet(url, timeout, kMaxConfigBytes);
+            const bool ok = r.error.empty() && r.status >= 200 && r.status < 300;
+            if (ok) {
+                task = FetchTaskState::Completed;
+                // Parsed here, off the frame; an answer that is no object fails the fetch.
+                const auto doc = nlohmann::json::parse(r.body, nullptr, false);
+                if (doc.is_object()) {
+                    status = LastFetchStatus::Success;
+                    reason = FetchFailureReason::None;
+                    for (auto& [key, value] : doc.items())
+                        values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+                }
+            } else if (r.status == 429) {
+                reason = FetchFailureReason::Throttled;
+                const double now =
+                    std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+                until = now + std::max(0.0, r.retryAfterSeconds);
+            } else if (!r.error.empty()) {
+                log::Warn("remote config: {}", r.error);
+            }
+        } catch (const std::exception& e) {
+            log::Error("remote config: the fetch failed: {}", e.what());
+            task = FetchTaskState::Faulted;
+            status = LastFetchStatus::Failure;
+            reason = FetchFailureReason::Error;
+            values.clear();
         }
-        main->Enqueue([task, status, reason, until, body = r.body] {
+        main->Enqueue([task, status, reason, until, values = std::move(values)] {
             if (RemoteConfigMgr* m = InstanceNotAutoCreate())
-                m->FetchComplete(task, status, reason, until, body);
+                m->FetchComplete(task, status, reason, until, values);
         });
     }).detach();
 }
 
 void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status, FetchFailureReason reason,
-                                    double throttledUntil, const std::string& body) {
+                                    double throttledUntil, const std::map<std::string, std::string>& values) {
     fetchDone_ = true;
     if (task == FetchTaskState::Canceled)
         log::Info("Fetch canceled.");
@@ -82,16 +105,7 @@ void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status,
         log::Info("Fetch encountered an error.");
     else
         log::Info("Fetch completed successfully!");
-    fetched_.clear();
-    if (status == LastFetchStatus::Success) {
-        const auto doc = nlohmann::json::parse(body, nullptr, false);
-        if (!doc.is_object()) {
-            status = LastFetchStatus::Failure;
-            reason = FetchFailureReason::Error;
-        } else
-            for (auto& [key, value] : doc.items())
-                fetched_[key] = value.is_string() ? value.get<std::string>() : value.dump();
-    }
+    fetched_ = status == LastFetchStatus::Success ? values : std::map<std::string, std::string>();
     switch (status) {
         case LastFetchStatus::Success:
             active_ = defaults_;

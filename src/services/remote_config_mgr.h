@@ -2,9 +2,12 @@
 // or --remote-config-url) and checks that its "SortMapKey" is a comma-separated list of
 // integers. Nothing in the game reads the list yet. The fetch runs on a worker thread; its
 // continuation comes back on the main thread through the dispatcher. Only a 2xx answer completes
-// the fetch; 429 is the service throttling it (until its Retry-After), anything else an error.
+// the fetch; 429 is the service throttling it (until its Retry-After, at most a day), anything
+// else an error, and so is an answer over kMaxConfigBytes. The worker parses the answer, so a
+// large one costs the frame nothing.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,16 +24,18 @@ enum class FetchFailureReason { None, Throttled, Error };
 class RemoteConfigMgr : public Singleton<RemoteConfigMgr> {
 public:
     static constexpr const char* SortMapKey = "SortMapKey";
+    static constexpr size_t kMaxConfigBytes = 1024 * 1024;
 
     RemoteDependencyStatus dependencyStatus = RemoteDependencyStatus::UnavailableOther;
     bool isRemoteInitialized = false;
 
     void InitializeRemoteService();
     void FetchDataAsync();
-    // The fetch's end, on the main thread: `body` is what the address answered; a throttled
-    // fetch may try again at `throttledUntil` (UTC seconds since the epoch).
+    // The fetch's end, on the main thread: `values` are the members of the object the address
+    // answered (texts as they are, anything else as its JSON); a throttled fetch may try again at
+    // `throttledUntil` (UTC seconds since the epoch).
     void FetchComplete(FetchTaskState task, LastFetchStatus status, FetchFailureReason reason,
-                       double throttledUntil, const std::string& body);
+                       double throttledUntil, const std::map<std::string, std::string>& values);
     void OnGetRemoteConfig();
 
     // The list the last validation made (empty when the value was empty or malformed).

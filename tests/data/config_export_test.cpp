@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -147,6 +149,28 @@ TEST(ConfigCsv, SplitsLikePythonsCsvModule) {
     mine += "]\n";
     EXPECT_EQ(mine, expected);
     EXPECT_EQ(ParseCsv(text, "in.csv")[3].line, 6u);  // lines count from the first, breaks inside cells too
+}
+
+TEST(ConfigCsv, WritesLikePythonsCsvModuleAndReadsItsOwnRecordsBack) {
+    const std::vector<std::vector<std::string>> records = {
+        {""}, {"", ""}, {"plain"}, {" "}, {"a,b", "say \"hi\""}, {"two\nlines", "x"}, {"", "x", ""},
+    };
+    std::string mine;
+    for (const auto& cells : records) mine += WriteCsvLine(cells);
+    test::TempDir dir;
+    test::WriteFile(dir / "records.json", nlohmann::json(records).dump());
+    int status = -1;
+    const std::string expected = test::Run(
+        "python3 -c \"import csv, json, sys; "
+        "w = csv.writer(sys.stdout, lineterminator='\\n'); "
+        "[w.writerow(r) for r in json.load(open(sys.argv[1]))]\" " +
+            (dir / "records.json").string(),
+        &status);
+    ASSERT_EQ(status, 0) << "python3 is needed as the oracle";
+    EXPECT_EQ(mine, expected);
+    const std::vector<CsvRecord> back = ParseCsv(mine, "out.csv");
+    ASSERT_EQ(back.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(back[i].cells, records[i]) << i;
 }
 
 TEST(ConfigCsv, RefusesBrokenTablesNamingTheLine) {

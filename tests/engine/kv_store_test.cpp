@@ -217,6 +217,82 @@ TEST(KeyValueStore, KeepBackupAtNextSaveLeavesTheBackupForOneSave) {
     EXPECT_EQ(backup.GetString("k"), "fresh");
 }
 
+TEST(KeyValueStore, AFileOverTheSizeLimitIsUnreadableAndKeptAside) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "prefs.json";
+    const std::string huge = R"({"PlayerData":")" + std::string(KeyValueStore::kMaxFileBytes, 'x') + R"("})";
+    std::ofstream(file, std::ios::binary) << huge;
+    KeyValueStore kv(file);
+    log::Capture capture;
+    EXPECT_FALSE(kv.Load());
+    EXPECT_FALSE(kv.HasKey("PlayerData"));
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("larger than"), std::string::npos) << capture.Errors()[0];
+    kv.SetString("PlayerData", "new");
+    ASSERT_TRUE(kv.Save());
+    const auto copies = UnreadableCopies(file);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(fs::file_size(copies[0]), huge.size());
+    KeyValueStore reread(file);
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetString("PlayerData"), "new");
+}
+
+// Bytes this process has read so far, as the kernel counts them.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    for (std::string key; io >> key;) {
+        uint64_t value = 0;
+        io >> value;
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+TEST(KeyValueStore, ASaveDoesNotReadTheFileItWroteAgain) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "prefs.json";
+    {
+        KeyValueStore first(file);
+        first.SetString("PlayerData", std::string(1024 * 1024, 'x'));
+        ASSERT_TRUE(first.Save());
+    }
+    KeyValueStore kv(file);
+    ASSERT_TRUE(kv.Load());
+    for (int save = 0; save < 3; ++save) {
+        const uint64_t before = BytesRead();
+        ASSERT_NE(before, 0u) << "/proc/self/io is needed";
+        ASSERT_TRUE(kv.Save());
+        EXPECT_LT(BytesRead() - before, 64u * 1024) << "save " << save;
+    }
+    // A file changed behind the store's back is read again before it is replaced.
+    std::ofstream(file, std::ios::trunc) << "broken";
+    ASSERT_TRUE(kv.Save());
+    EXPECT_EQ(UnreadableCopies(file).size(), 1u);
+    EXPECT_EQ(kv.BackupString("PlayerData"), std::string(1024 * 1024, 'x'))
+        << "the backup is the last good file";
+}
+
+TEST(KeyValueStore, LinksPlantedBesideTheFileAreNotWrittenThrough) {
+    for (const char* planted : {"prefs.json.tmp", "prefs.json.bak.tmp", "prefs.json.bak"}) {
+        SCOPED_TRACE(planted);
+        test::TempDir dir, outside;
+        const fs::path file = dir.path() / "prefs.json";
+        const fs::path victim = outside.Write("precious.txt", "precious");
+        KeyValueStore kv(file);
+        kv.SetString("k", "1");
+        ASSERT_TRUE(kv.Save());
+        fs::create_symlink(victim, dir.path() / planted);
+        kv.SetString("k", "2");
+        ASSERT_TRUE(kv.Save());
+        EXPECT_EQ(Slurp(victim), "precious");
+        KeyValueStore reread(file);
+        ASSERT_TRUE(reread.Load());
+        EXPECT_EQ(reread.GetString("k"), "2");
+        EXPECT_EQ(reread.BackupString("k"), "1");
+    }
+}
+
 TEST(KeyValueStore, ReadsOneValueOfTheBackup) {
     test::TempDir dir;
     const fs::path file = dir.path() / "prefs.json";

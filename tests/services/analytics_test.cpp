@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "engine/log.h"
@@ -138,6 +142,120 @@ TEST(Analytics, WithUsageSharingOffNothingIsQueuedOrSent) {
     EXPECT_EQ(endpoint.Count(), 0u);
     EXPECT_TRUE(Lines(world.dir() / "fresh" / DesktopAnalytics::kQueueFile).empty());
     EXPECT_EQ(Lines(world.dir() / "fresh" / DesktopAnalytics::kLogFile).size(), 1u);
+}
+
+std::string Slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Files may grow only to `bytes` while it lives, as on a disk with that much room left.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { Lift(); }
+    void Lift() {
+        if (lifted_) return;
+        lifted_ = true;
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        signal(SIGXFSZ, previousHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit previous_{};
+    sighandler_t previousHandler_ = SIG_DFL;
+    bool ok_ = false, lifted_ = false;
+};
+
+TEST(Analytics, ARewriteOfTheQueueThatFailsOnAFullDiskKeepsEveryEvent) {
+    test::ServiceWorld world(true);
+    Endpoint endpoint;
+    endpoint.server.Start();
+    const auto queue = world.dir() / DesktopAnalytics::kQueueFile;
+    std::vector<std::string> queued;
+    {
+        std::ofstream out(queue, std::ios::binary);
+        for (int i = 0; i < 1200; ++i) {
+            queued.push_back(DesktopAnalytics::EventLine("queued", {{"i", int64_t{i}}}, 1766560000 + i, "s"));
+            out << queued.back() << '\n';
+        }
+    }
+    log::Capture capture;
+    const std::string failed = "cannot write the rest of the queue";
+    {
+        FileSizeLimit disk(8 * 1024);  // 8 KB free: the rest of the queue does not fit
+        ASSERT_TRUE(disk.ok());
+        DesktopAnalytics a({.dir = world.dir(), .url = endpoint.Url(), .session = "s"}, true);
+        ASSERT_TRUE(endpoint.WaitFor(500)) << "the first batch goes at start";
+        for (int i = 0; i < 1500 && !capture.Contains(failed); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(capture.Contains(failed));
+        EXPECT_EQ(Lines(queue).size(), 1200u) << "the queue stays whole";
+        disk.Lift();  // room again: the quit sends the rest
+    }
+    EXPECT_EQ(endpoint.lines, queued) << "each event once, in order";
+    EXPECT_TRUE(Lines(queue).empty());
+}
+
+TEST(Analytics, LinksPlantedInTheDataFolderAreNeitherWrittenThroughNorSent) {
+    for (const char* planted :
+         {DesktopAnalytics::kLogFile, DesktopAnalytics::kQueueFile, "analytics-queue.jsonl.tmp"}) {
+        SCOPED_TRACE(planted);
+        test::ServiceWorld world(true);
+        test::ServiceWorld outside(true);
+        const auto victim = outside.dir() / "precious.txt";
+        std::ofstream(victim) << "precious\n";
+        std::filesystem::create_symlink(victim, world.dir() / planted);
+        Endpoint endpoint;
+        endpoint.server.Start();
+        {
+            DesktopAnalytics a({.dir = world.dir(), .url = endpoint.Url(), .session = "s"}, true);
+            a.LogEvent("one", {}, 1);
+            a.Tick(0);
+            a.Tick(10);
+            a.LogEvent("two", {}, 2);
+        }
+        EXPECT_EQ(Slurp(victim), "precious\n");
+        for (const std::string& line : endpoint.lines) EXPECT_EQ(line.find("precious"), std::string::npos);
+    }
+}
+
+TEST(Analytics, TheLogKeepsTheNewestEventsInTwoFiles) {
+    test::ServiceWorld world(true);
+    AnalyticsOptions o{.dir = world.dir(), .session = "s", .logFileBytes = 4096};
+    std::vector<std::string> all;
+    {
+        DesktopAnalytics a(o, true);
+        for (int i = 0; i < 300; ++i) {
+            a.LogEvent("e", {{"i", int64_t{i}}}, i);
+            all.push_back(DesktopAnalytics::EventLine("e", {{"i", int64_t{i}}}, i, "s"));
+        }
+    }
+    {
+        DesktopAnalytics next(o, true);  // a later run goes on from the sizes on disk
+        for (int i = 300; i < 380; ++i) {
+            next.LogEvent("e", {{"i", int64_t{i}}}, i);
+            all.push_back(DesktopAnalytics::EventLine("e", {{"i", int64_t{i}}}, i, "s"));
+        }
+    }
+    const auto older = world.dir() / DesktopAnalytics::kOlderLogFile;
+    const auto newer = world.dir() / DesktopAnalytics::kLogFile;
+    EXPECT_LE(std::filesystem::file_size(older), 4096u);
+    EXPECT_LE(std::filesystem::file_size(newer), 4096u);
+    std::vector<std::string> kept = Lines(older);
+    for (const std::string& line : Lines(newer)) kept.push_back(line);
+    ASSERT_FALSE(Lines(older).empty());
+    EXPECT_EQ(kept, std::vector<std::string>(all.end() - static_cast<long>(kept.size()), all.end()))
+        << "the newest events, in order, without a gap";
 }
 
 TEST(Analytics, ParametersOfATypeTheServiceLacksBecomeTheTextError) {

@@ -1,4 +1,5 @@
-// A real HTTP server of our own on 127.0.0.1, on a free port, serving from its own thread.
+// A real HTTP server of our own on a loopback address (127.0.0.1 unless told another, such as
+// 127.0.0.2 for a second host), on a free port, serving from its own thread.
 #pragma once
 
 #include <httplib.h>
@@ -6,12 +7,15 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace qd::test {
 
 class LocalServer {
 public:
-    LocalServer() { port_ = server_.bind_to_any_port("127.0.0.1"); }
+    explicit LocalServer(std::string host = "127.0.0.1") : host_(std::move(host)) {
+        port_ = server_.bind_to_any_port(host_);
+    }
     ~LocalServer() { Stop(); }
     httplib::Server& server() { return server_; }
     // Starts serving (register the handlers first).
@@ -25,10 +29,11 @@ public:
     }
     int port() const { return port_; }
     std::string Url(const std::string& path = "/") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return "http://" + host_ + ":" + std::to_string(port_) + path;
     }
 
 private:
+    std::string host_;
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;

@@ -8,30 +8,23 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "context/settings.h"
 #include "engine/log.h"
+#include "engine/platform.h"
 #include "services/analytics_log.h"
 #include "services/local_server.h"
 #include "services/network_utils.h"
 #include "services/remote_config_mgr.h"
+#include "services/sdk_third_part.h"
 #include "services/service_world.h"
 
 namespace qd {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs frames until `done` or five seconds of wall time (the requests are local and quick).
-template <class Done>
-bool FramesUntil(test::ServiceWorld& world, Done done) {
-    const auto give_up = Clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (Clock::now() > give_up) return false;
-        world.Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 const SentEvent* NetState() {
     for (const SentEvent& e : AnalyticsLog::Instance().events())
@@ -63,7 +56,7 @@ TEST(Connectivity, ReportsConnectedOnlyWhenTheAddressAnswers) {
         const auto start = Clock::now();
         NetworkUtils::ReportNetState();
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100)) << "the frame never waits";
-        ASSERT_TRUE(FramesUntil(world, [] { return NetState() != nullptr; }));
+        ASSERT_TRUE(test::FramesUntil(world, [] { return NetState() != nullptr; }));
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << "the time-out ends a hung request";
         EXPECT_EQ(NetState()->params, (EventParams{{"connect", c.connect}}));
         if (c.connect)
@@ -72,6 +65,104 @@ TEST(Connectivity, ReportsConnectedOnlyWhenTheAddressAnswers) {
             EXPECT_EQ(NetworkUtils::mState(), "neterror");
     }
     release = true;
+}
+
+// A server that counts the requests it got and answers each after `delay`.
+struct CountingServer {
+    test::LocalServer server;
+    std::atomic<int> requests{0};
+    std::chrono::milliseconds delay{0};
+    explicit CountingServer(std::chrono::milliseconds wait = {}) : delay(wait) {
+        server.server().Get("/", [this](const httplib::Request&, httplib::Response& res) {
+            ++requests;
+            std::this_thread::sleep_for(delay);
+            res.status = 204;
+        });
+        server.Start();
+    }
+};
+
+TEST(Connectivity, AsksNothingWithoutAnAddressOrWhileUsageSharingIsOff) {
+    // The shipped settings name no address of any outside service.
+    std::ifstream file(std::string(QUADRILLE_SOURCE_ASSETS) + "/settings.json");
+    const auto shipped = nlohmann::json::parse(file);
+    for (const char* service : {"connectivity", "analytics", "remoteConfig"}) {
+        SCOPED_TRACE(service);
+        EXPECT_EQ(shipped.at(service).at("url"), "");
+    }
+    CountingServer up;
+    struct Case {
+        const char* what;
+        std::string url;
+        bool share;
+        int requests;
+    } cases[] = {{"no address", "", true, 0},
+                 {"sharing off", up.server.Url(), false, 0},
+                 {"sharing on", up.server.Url(), true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        up.requests = 0;
+        test::ServiceWorld world;
+        Settings::Instance().Set("connectivity.url", c.url);
+        ShareUsageData::Set(c.share);
+        NetworkUtils::ReportNetState();
+        if (c.requests) {
+            ASSERT_TRUE(test::FramesUntil(world, [] { return test::NetStates() == 1; }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for a request to arrive
+        world.RunFor(0.1);
+        EXPECT_EQ(up.requests, c.requests);
+        EXPECT_EQ(test::NetStates(), c.requests);
+    }
+}
+
+TEST(Connectivity, ACheckStillRunningMakesTheNextOneSkip) {
+    CountingServer slow(std::chrono::milliseconds(400));
+    test::ServiceWorld world;
+    Settings::Instance().Set("connectivity.url", slow.server.Url());
+    Settings::Instance().Set("connectivity.timeoutSeconds", 5);
+    for (int i = 0; i < 3; ++i) NetworkUtils::ReportNetState();
+    ASSERT_TRUE(test::FramesUntil(world, [] { return test::NetStates() == 1; }));
+    EXPECT_EQ(slow.requests, 1);
+    NetworkUtils::ReportNetState();  // the one before has ended
+    ASSERT_TRUE(test::FramesUntil(world, [] { return test::NetStates() == 2; }));
+    EXPECT_EQ(slow.requests, 2);
+}
+
+// The headless backend as the services see it: only its answer to headless() matters.
+struct HeadlessDevice : Platform {
+    void PumpEvents(Input&, AppEvents&) override {}
+    double FrameDelta() override { return 1.0 / 60; }
+    ScreenInfo ScreenSize() const override { return {}; }
+    void Render(const Scene&) override {}
+    bool SaveScreenshot(const std::filesystem::path&) override { return false; }
+    std::string SystemLanguage() const override { return ""; }
+    bool OpenURL(const std::string&) override { return false; }
+    std::filesystem::path DefaultDataFolder() const override { return {}; }
+    bool headless() const override { return true; }
+};
+
+TEST(Connectivity, HeadlessTheFrameTakesTheAnswerAndTheQuitReportsWhatEndedDuringItsWait) {
+    CountingServer slow(std::chrono::milliseconds(300));
+    {
+        test::ServiceWorld world;
+        HeadlessDevice device;
+        world.engine().platform = &device;
+        Settings::Instance().Set("connectivity.url", slow.server.Url());
+        NetworkUtils::ReportNetState();
+        world.Frame();
+        EXPECT_EQ(test::NetStates(), 1) << "headless, the check's own frame waits for its answer";
+        world.engine().platform = nullptr;
+    }
+    // With a window the frame goes on; a check that ends within the quit's wait is still reported.
+    test::ServiceWorld world;
+    Settings::Instance().Set("connectivity.url", slow.server.Url());
+    NetworkUtils::ReportNetState();
+    world.Frame();
+    EXPECT_EQ(test::NetStates(), 0);
+    for (auto& quit : std::vector(world.engine().onApplicationQuit)) quit();
+    ASSERT_EQ(test::NetStates(), 1);
+    EXPECT_EQ(AnalyticsLog::Instance().events().back().params, (EventParams{{"connect", 1}}));
 }
 
 TEST(RemoteConfig, ValidatesTheSortMapList) {
@@ -102,7 +193,7 @@ TEST(RemoteConfig, ValidatesTheSortMapList) {
         RemoteConfigMgr& m = RemoteConfigMgr::Instance();
         m.Init();
         EXPECT_TRUE(m.isRemoteInitialized);
-        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        ASSERT_TRUE(test::FramesUntil(world, [&] { return m.fetchDone(); }));
         EXPECT_TRUE(capture.Contains("Fetch completed successfully!"));
         EXPECT_EQ(m.sortMaps(), c.list);
         EXPECT_TRUE(capture.Contains(c.line));
@@ -138,7 +229,7 @@ TEST(RemoteConfig, AnAnswerOtherThanSuccessIsAFailedFetchThrottledOnlyBy429) {
         Settings::Instance().Set("remoteConfig.url", server.Url("/config"));
         RemoteConfigMgr& m = RemoteConfigMgr::Instance();
         m.Init();
-        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        ASSERT_TRUE(test::FramesUntil(world, [&] { return m.fetchDone(); }));
         const double now =
             std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         EXPECT_TRUE(capture.Contains("Fetch encountered an error."));
@@ -164,7 +255,7 @@ TEST(RemoteConfig, AFailedFetchKeepsTheDefaultAndNoAddressStartsNothing) {
         Settings::Instance().Set("remoteConfig.timeoutSeconds", 0.5);
         RemoteConfigMgr& m = RemoteConfigMgr::Instance();
         m.Init();
-        ASSERT_TRUE(FramesUntil(world, [&] { return m.fetchDone(); }));
+        ASSERT_TRUE(test::FramesUntil(world, [&] { return m.fetchDone(); }));
         EXPECT_TRUE(capture.Contains("Fetch encountered an error."));
         EXPECT_TRUE(capture.Contains("Fetch failed for unknown reason"));
         EXPECT_TRUE(m.sortMaps().empty());

@@ -3,12 +3,17 @@
 // thread-sanitizer build compiles.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "context/context.h"
+#include "context/settings.h"
 #include "engine/engine.h"
+#include "services/analytics_log.h"
+#include "services/remote_config_mgr.h"
 
 namespace qd::test {
 
@@ -49,5 +54,33 @@ private:
     std::filesystem::path dir_;
     std::unique_ptr<GameContext> context_;
 };
+
+// Runs frames until `done` or five seconds of wall time (the requests are local and quick).
+template <class Done>
+bool FramesUntil(ServiceWorld& world, Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        world.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Starts the remote configuration on `url` and runs frames until its fetch has ended; false when
+// it never did.
+inline bool FetchRemoteConfig(ServiceWorld& world, const std::string& url) {
+    Settings::Instance().Set("remoteConfig.url", url);
+    RemoteConfigMgr& m = RemoteConfigMgr::Instance();
+    m.Init();
+    return FramesUntil(world, [&] { return m.fetchDone(); });
+}
+
+// How many connectivity reports were sent.
+inline int NetStates() {
+    int n = 0;
+    for (const SentEvent& e : AnalyticsLog::Instance().events()) n += e.name == "s_netstate";
+    return n;
+}
 
 }  // namespace qd::test
