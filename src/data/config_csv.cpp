@@ -66,7 +66,7 @@ void ReadLayout(const Layout& layout, std::string_view source, std::string_view 
         cellOf[i] = pos;
     }
     for (size_t i = 0; i < cellOf.size(); ++i)
-        if (cellOf[i] == SIZE_MAX)
+        if (cellOf[i] == SIZE_MAX && !layout.columns[i].optional)
             Fail(source, header.line, "missing column \"" + std::string(layout.columns[i].name) + "\"");
 
     auto& list = tables.*layout.rows;
@@ -78,6 +78,7 @@ void ReadLayout(const Layout& layout, std::string_view source, std::string_view 
                      std::to_string(rec.cells.size()));
         auto& row = list.emplace_back();
         for (size_t i = 0; i < layout.columns.size(); ++i) {
+            if (cellOf[i] == SIZE_MAX) continue;  // an optional column the table lacks
             const std::string& cell = rec.cells[cellOf[i]];
             const std::string_view column = layout.columns[i].name;
             std::visit(

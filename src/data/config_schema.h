@@ -33,6 +33,8 @@ template <class Row>
 struct Column {
     std::string_view name;
     typename FieldsOf<Row>::type field;
+    // A column added after tables were first shipped: a table without it reads as the row's default.
+    bool optional = false;
 
     constexpr FieldType type() const {
         return std::visit(
@@ -61,7 +63,7 @@ inline constexpr TableLayout<globalDefine, 2> kGlobal{
     &Table::global,
     {{{"simpleStep", &globalDefine::simpleStep}, {"simpleList", &globalDefine::simpleList}}}};
 
-inline constexpr TableLayout<GoldDataDefine, 7> kGoldData{
+inline constexpr TableLayout<GoldDataDefine, 8> kGoldData{
     "GoldData",
     &Table::GoldData,
     {{{"Price_ChangeProp", &GoldDataDefine::Price_ChangeProp},
@@ -70,7 +72,8 @@ inline constexpr TableLayout<GoldDataDefine, 7> kGoldData{
       {"Gold_perAD", &GoldDataDefine::Gold_perAD},
       {"Gold_Level", &GoldDataDefine::Gold_Level},
       {"Gold_Default", &GoldDataDefine::Gold_Default},
-      {"Gold_Day", &GoldDataDefine::Gold_Day}}}};
+      {"Gold_Day", &GoldDataDefine::Gold_Day},
+      {"Gold_Streak", &GoldDataDefine::Gold_Streak, true}}}};
 
 inline constexpr TableLayout<GuideDataDefine, 4> kGuideData{"GuideData",
                                                             &Table::GuideData,

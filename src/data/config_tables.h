@@ -35,6 +35,7 @@ struct GoldDataDefine {
     int Gold_Level = 0;
     int Gold_Default = 0;
     int Gold_Day = 0;
+    int Gold_Streak = 0;  // coins each step of a clearing streak adds; 0 in tables that lack it
     bool operator==(const GoldDataDefine&) const = default;
 };
 

@@ -16,6 +16,7 @@ Engine::Engine(EngineOptions options)
     : assets(options.assets),
       prefs(options.dataDir.empty() ? std::filesystem::path() : options.dataDir / "prefs.json"),
       random(options.seed),
+      cosmetic(options.seed ^ 0x9e3779b97f4a7c15ULL),
       dataDir(options.dataDir),
       previous_(g_current) {
     g_current = this;

@@ -46,6 +46,8 @@ public:
     AssetStore assets;
     KeyValueStore prefs;
     Random random;
+    // The draws of effects alone (particles), so that what is shown never moves the game's draws.
+    Random cosmetic;
     std::filesystem::path dataDir;
     Platform* platform = nullptr;  // set by the loop; null in bare unit tests
     int targetFrameRate = 60;

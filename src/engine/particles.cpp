@@ -29,7 +29,7 @@ void ParticleSystem::Load(const nlohmann::json& f) {
 }
 
 void ParticleSystem::Play() {
-    Random& rnd = Engine::Current().random;
+    Random& rnd = Engine::Current().cosmetic;
     particles_.clear();
     particles_.reserve(static_cast<size_t>(std::max(burstCount, 0)));
     for (int i = 0; i < burstCount; ++i) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "context/game_response.h"
 #include "data/map_file_mgr.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
@@ -404,6 +405,7 @@ void ScriptRunner::Execute(const Line& line) {
     } else if (cmd == "setcoins") {
         need(1, 1, "setcoins N");
         PlayerDataMgr::Instance().SetCoins(ParseInt(a[0], "N"));
+        GameResponse::Instance().OnCoinUpdate.Raise();
     } else if (cmd == "expect") {
         if (a.size() < 2) throw ScriptError("usage: expect PATH VALUE");
         std::string_view rest = line.rest;

@@ -182,6 +182,7 @@ DumpJson StateDump::Take() const {
     d["round"] = levels ? DumpJson(levels->CurrentRound()) : DumpJson(nullptr);
     d["phase"] = levels ? DumpJson(static_cast<int>(levels->RefreshShapeN())) : DumpJson(nullptr);
     d["gameFinished"] = board ? DumpJson(board->GameFinished()) : DumpJson(nullptr);
+    d["streak"] = board ? DumpJson(board->Cells().Streak()) : DumpJson(nullptr);
     d["oneLevelGetCoin"] = game ? DumpJson(game->level.coinsEarned) : DumpJson(nullptr);
     d["oneLevelUseCoin"] = game ? DumpJson(game->level.coinsSpent) : DumpJson(nullptr);
     const SkinMgr* skins = SkinMgr::InstanceNotAutoCreate();

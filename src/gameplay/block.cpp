@@ -75,11 +75,15 @@ void BlockBehav::SetNumber(int number) {
 void BlockBehav::Kill(std::function<void()> complete) {
     Node* n = node();
     NodeRef ref(n);
-    Engine::Current().tweens.Play(
-        tween::Scale(n, Vec3{0, 0, 0}, 0.25).SetDelay(0.1).OnComplete([ref, complete] {
+    // A short swell before it goes: the cleared line pulses once, then shrinks away.
+    Sequence gone(n);
+    gone.Append(tween::Scale(n, n->localScale() * 1.15f, 0.1).SetEase(Ease::OutQuad))
+        .Append(tween::Scale(n, Vec3{0, 0, 0}, 0.25).SetEase(Ease::InQuad))
+        .AppendCallback([ref, complete] {
             if (complete) complete();
             if (Node* alive = ref.get()) alive->Destroy();
-        }));
+        });
+    Engine::Current().tweens.Play(std::move(gone));
 }
 
 }  // namespace qd

@@ -68,7 +68,7 @@ public:
     void ShowPreview(bool enable);
     // Shows the number on the countdown text, which stays visible from then on.
     void SetNumber(int number);
-    // Shrinks after 0.1 s in 0.25 s, then calls complete and destroys the node.
+    // Swells by 15 % in 0.1 s, shrinks away in 0.25 s, then calls complete and destroys the node.
     void Kill(std::function<void()> complete = nullptr);
 
     std::weak_ptr<Block> m_block;

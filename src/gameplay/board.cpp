@@ -6,6 +6,7 @@
 
 #include "context/context.h"
 #include "context/game_response.h"
+#include "data/excel_config.h"
 #include "data/map_file_mgr.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
@@ -282,6 +283,8 @@ void Board::ReStart() {
     }
     model_ = BoardModel(rowSize, colSize, boardType == BoardType::_99);
     if (levels.colorSorts) model_.SetColourOrder(*levels.colorSorts);
+    if (const Table* tables = ExcelConfig::Instance().Config())
+        model_.SetStreakBonus(tables->GetGoldData().Gold_Streak);
     currentBlockNum = totalBlockNum;
     m_lockShapes.clear();
     restoredShapes_.clear();

@@ -84,10 +84,13 @@ public:
     void Apply(const CellChanges& changes);
     // The bombs' and colours' turn after a placement that did not win.
     void Settle();
-    // Pays the coins of goldN lines and squares cleared at once into the record and the level's tally.
-    void BookCoins(int goldN);
+    // Pays a clearing's coins into the record and the level's tally.
+    void BookCoins(int coins);
     // Shows the coins of a clearing (already paid) flying from coinPosition, when there are any.
-    void CalculateCoin(int goldN, Vec3 coinPosition);
+    void CalculateCoin(int coins, Vec3 coinPosition);
+    // The second and later clearing placements in a row: their sound and a "Combo ×N" over the
+    // cleared cells.
+    void ShowStreak(int streak, const std::vector<BlockPtr>& cells);
     void PlayMagnetEff();
     bool HammerBlocks(Vec3 worldPos);
     void TryShowHammerBlocks(Vec3 worldPos);

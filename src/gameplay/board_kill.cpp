@@ -4,6 +4,7 @@
 
 #include "context/game_flow.h"
 #include "context/game_response.h"
+#include "data/localization.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -48,21 +49,60 @@ Task Board::CheckKillTask() {
         if (run != levelRun) co_return;
     }
     // The coins are paid before the first removal: a removal may win the level, and the finish
-    // reports the level's coins at once.
-    const int goldN = kills.GoldN();
-    BookCoins(goldN);
+    // reports the level's coins at once. The streak counts this placement.
+    BookCoins(model_.CoinsFor(kills));
     Vec3 coinPosition{0, 0, 0};
     if (!cells.empty()) {
         const int n = Engine::Current().random.Range(0, static_cast<int>(cells.size()));
         if (Node* cellNode = cells[static_cast<size_t>(n)]->sceneNode()) coinPosition = cellNode->position();
     }
+    for (const BlockPtr& cell : cells)
+        if (Node* at = cell->sceneNode(); at && cell->targetBlock)
+            EffFlyMgr::PlayEff(EffFlyMgr::ClearEffPoolName, at->position(), 0.8f);
     changes_.clear();
-    model_.Clear(kills, &changes_);
+    const int coins = model_.Clear(kills, &changes_).coins;
     Apply(changes_);
     SoundManager& sound = SoundManager::Instance();
     if (kills.Squares() > 0) sound.PlaySound2D("RemoveBlocks_squre", 1);
     if (kills.Lines() > 0) sound.PlaySound2D("RemoveBlocks_line", 1);
-    CalculateCoin(goldN, coinPosition);
+    if (const int streak = model_.Streak(); streak >= 2) ShowStreak(streak, cells);
+    CalculateCoin(coins, coinPosition);
+}
+
+void Board::ShowStreak(int streak, const std::vector<BlockPtr>& cells) {
+    static constexpr const char* kSounds[] = {"Streak_0", "Streak_1", "Streak_2", "Streak_3"};
+    SoundManager::Instance().PlaySound2D(kSounds[std::min(streak - 2, 3)], 1);
+    // Over the middle of the cleared cells, rising and fading.
+    Vec3 centre{0, 0, 0};
+    int n = 0;
+    for (const BlockPtr& cell : cells)
+        if (Node* at = cell->sceneNode()) {
+            centre = centre + at->localPosition();
+            ++n;
+        }
+    if (n == 0) return;
+    centre = centre * (1.0f / static_cast<float>(n));
+    Engine& e = Engine::Current();
+    Node* label = e.scene.CreateNode("Combo", node());
+    label->SetLocalPosition({centre.x, centre.y, -0.5f});
+    Text* text = label->AddComponent<Text>();
+    const std::optional<std::string> combo = LocalizationMgr::Instance().GetString("Combo");
+    text->text = combo.value_or("×") + std::to_string(streak);
+    text->fontSize = 64;
+    text->color = {1.0f, 0.95f, 0.69f, 1};         // warm cream
+    text->outlineColor = {0.54f, 0.24f, 0.0f, 1};  // burnt orange
+    text->outlineWidth = 4;
+    text->sortingOrder = 20;
+    label->SetLocalScale({0.6f, 0.6f, 0.6f});
+    NodeRef ref(label);
+    Sequence pop(label);
+    pop.Append(tween::Scale(label, 1.0f, 0.15).SetEase(Ease::OutBack))
+        .Append(tween::LocalMove(label, {centre.x, centre.y + 0.8f, -0.5f}, 0.6).SetEase(Ease::OutQuad))
+        .Join(tween::Fade(label, 0, 0.6))
+        .AppendCallback([ref] {
+            if (Node* gone = ref.get()) gone->Destroy();
+        });
+    e.tweens.Play(std::move(pop));
 }
 
 void Board::Apply(const CellChanges& changes) {
@@ -137,16 +177,14 @@ void Board::Settle() {
     Apply(changes_);
 }
 
-void Board::BookCoins(int goldN) {
-    const int coins = CoinsForClear(goldN);
+void Board::BookCoins(int coins) {
     if (coins <= 0) return;
     PlayerDataMgr::Instance().EarnCoins(coins);
     if (IGameFlow* flow = GameFlow()) flow->BookCoinsEarned(coins);
 }
 
-void Board::CalculateCoin(int goldN, Vec3 coinPosition) {
-    if (const int coins = CoinsForClear(goldN); coins > 0)
-        GameResponse::Instance().OnMoveCoinToTargetPos.Raise(coins, coinPosition);
+void Board::CalculateCoin(int coins, Vec3 coinPosition) {
+    if (coins > 0) GameResponse::Instance().OnMoveCoinToTargetPos.Raise(coins, coinPosition);
 }
 
 void Board::PlayMagnetEff() {

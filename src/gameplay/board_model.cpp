@@ -249,7 +249,8 @@ int BoardModel::BombStep(int row, int col) const {
 }
 
 bool BoardModel::operator==(const BoardModel& o) const {
-    if (rows_ != o.rows_ || cols_ != o.cols_ || squares_ != o.squares_ || colourCount_ != o.colourCount_)
+    if (rows_ != o.rows_ || cols_ != o.cols_ || squares_ != o.squares_ || colourCount_ != o.colourCount_ ||
+        streak_ != o.streak_ || streakBonus_ != o.streakBonus_)
         return false;
     if (!std::equal(colours_.begin(), colours_.begin() + colourCount_, o.colours_.begin())) return false;
     for (int i = 0; i < rows_ * cols_; ++i)
@@ -556,8 +557,19 @@ Outcome BoardModel::Place(const Piece& piece, int row, int col) {
     Outcome out;
     out.kills = Put(piece, row, col);
     KillCells(out.kills.cells, false, out, nullptr);
-    out.coins = CoinsForClear(out.kills.GoldN());
+    out.coins = PayPlacement(out.kills);
     return out;
+}
+
+int BoardModel::CoinsFor(const KillSet& kills) const {
+    const int goldN = kills.GoldN();
+    return goldN > 0 ? CoinsForClear(goldN) + StreakBonus(streak_ + 1, streakBonus_) : 0;
+}
+
+int BoardModel::PayPlacement(const KillSet& kills) {
+    const int coins = CoinsFor(kills);
+    streak_ = kills.GoldN() > 0 ? static_cast<int16_t>(std::min(streak_ + 1, 10000)) : int16_t{0};
+    return coins;
 }
 
 int BoardModel::ClearOrder(const KillSet& kills, std::array<int8_t, kMaxSide * kMaxSide>& order) const {
@@ -593,7 +605,7 @@ Outcome BoardModel::Clear(const KillSet& kills, CellChanges* log) {
     } else {
         KillCells(kills.cells & All(), false, out, nullptr);
     }
-    out.coins = CoinsForClear(kills.GoldN());
+    out.coins = PayPlacement(kills);
     return out;
 }
 

@@ -24,6 +24,7 @@
 // (FitsByCells, KillsByCells) that read like the game's rules; tests hold them equal.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -172,11 +173,15 @@ struct KillSet {
 
 // Coins for goldN lines and squares cleared at once: 1, 3, 6, 10, 15 for 1 to 5.
 constexpr int CoinsForClear(int goldN) { return goldN * (goldN + 1) / 2; }
+// The bonus of the streak-th clearing placement in a row (the first pays none).
+constexpr int StreakBonus(int streak, int coinsPerStep) {
+    return streak > 1 ? (streak - 1) * coinsPerStep : 0;
+}
 
 // What a placement, a hammer blow or the bombs' step did.
 struct Outcome {
-    KillSet kills;  // the clearing's (empty for the bombs' step)
-    int coins = 0;
+    KillSet kills;          // the clearing's (empty for the bombs' step)
+    int coins = 0;          // the clearing's, its streak bonus included
     int blocksRemoved = 0;  // blocks that left the board
     int iceLayers = 0;      // ice layers peeled, the last ones included
     int bombsExploded = 0;
@@ -222,6 +227,16 @@ public:
     void Clear(int row, int col);
     // The colour order of the level (Discolor_deploy); at most kMaxColours, the rest is ignored.
     void SetColourOrder(std::span<const ItemType> order);
+    // Coins each step of a streak adds (Gold_Streak): the n-th clearing placement in a row pays
+    // (n - 1) times as much on top of its clearing.
+    void SetStreakBonus(int coinsPerStep) {
+        streakBonus_ = static_cast<int16_t>(std::clamp(coinsPerStep, 0, 1000));
+    }
+    // Clearing placements in a row, counted from 1 at the first; a placement that clears nothing
+    // sets it to 0 (the hammer and the bombs leave it).
+    int Streak() const { return streak_; }
+    // What clearing the kill set now would pay: its lines and squares, and its streak bonus.
+    int CoinsFor(const KillSet& kills) const;
 
     // Off the board: Empty, not filled, kUnregistered.
     ItemType Type(int row, int col) const;
@@ -315,7 +330,11 @@ private:
     int8_t rows_ = 0, cols_ = 0;
     bool squares_ = false;
     int8_t colourCount_ = 0;
+    int16_t streak_ = 0;
+    int16_t streakBonus_ = 0;
     std::array<uint8_t, kMaxColours> colours_{};
+    // Counts the streak for a placement's kill set and returns its coins.
+    int PayPlacement(const KillSet& kills);
 };
 
 }  // namespace qd

@@ -48,6 +48,7 @@ void EffFlyMgr::Init() {
     for (const char* pool :
          {BoomEffPoolName, BoomOverEffPoolName, IceEffPoolName, MagnetEffPoolName, VictoryEffPoolName})
         PoolHelper::PreLoad(pool, 5);
+    PoolHelper::PreLoad(ClearEffPoolName, 20);
 }
 
 void EffFlyMgr::PlayEff(const std::string& poolEffName, Vec3 worldPos, float duration) {

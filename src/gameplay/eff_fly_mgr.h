@@ -20,6 +20,7 @@ struct EffFlyMgr {
     static constexpr const char* MagnetEffPoolName = "EffPrefabs/Magnet";
     static constexpr const char* MagnetEffPoolName2 = "EffPrefabs/Magnet2";
     static constexpr const char* VictoryEffPoolName = "EffPrefabs/victory";
+    static constexpr const char* ClearEffPoolName = "EffPrefabs/Clear";
 
     // Fills the pools (once, at start-up).
     static void Init();

@@ -173,6 +173,21 @@ TEST(ConfigCsv, WritesLikePythonsCsvModuleAndReadsItsOwnRecordsBack) {
     for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(back[i].cells, records[i]) << i;
 }
 
+TEST(ConfigCsv, ATableWithoutAColumnAddedLaterReadsItsDefault) {
+    Table t;
+    ReadTableCsv(
+        "GoldData.csv",
+        "Price_ChangeProp,Price_HammerProp,Price_Revival,Gold_perAD,Gold_Level,Gold_Default,Gold_Day\n"
+        "50,80,100,40,20,200,60\n",
+        t);
+    ASSERT_EQ(t.GoldData.size(), 1u);
+    EXPECT_EQ(t.GoldData[0].Gold_Day, 60);
+    EXPECT_EQ(t.GoldData[0].Gold_Streak, 0);
+    // the shipped table sets it
+    Table shipped = ReadTablesFromCsv(kAssets / "tables");
+    EXPECT_EQ(shipped.GetGoldData().Gold_Streak, 2);
+}
+
 TEST(ConfigCsv, RefusesBrokenTablesNamingTheLine) {
     struct Case {
         const char* file;

@@ -430,6 +430,32 @@ TEST(ModelLog, TheHammerThawsThenRemovesAndTalliesFollowTheCells) {
     EXPECT_EQ(m.Tally(ItemType::Star), 0);
 }
 
+TEST(ModelStreak, ClearingPlacementsInARowPayTheirStepsAndANonClearingOneEndsTheRun) {
+    // Row 0 lacks (0,0), row 1 lacks (1,0), row 2 lacks (2,0): three singles clear three rows in a row.
+    BoardModel m = ModelOf(BoardType::_88, Rows9({".#######", ".#######", ".#######"}));
+    m.SetStreakBonus(2);
+    const std::pair<int, int> one{0, 0};
+    const Piece cell = Piece::FromCells({&one, 1});
+    struct Step {
+        int row, col, coins, streak;
+    } steps[] = {{0, 0, 1, 1}, {1, 0, 1 + 2, 2}, {5, 5, 0, 0}, {2, 0, 1, 1}};
+    for (const Step& s : steps) {
+        const KillSet kills = m.Put(cell, s.row, s.col);
+        EXPECT_EQ(m.CoinsFor(kills), s.coins) << s.row;
+        EXPECT_EQ(m.Clear(kills).coins, s.coins) << s.row;
+        EXPECT_EQ(m.Streak(), s.streak) << s.row;
+    }
+    // Place pays the same as Put and Clear, streak and all.
+    BoardModel a = ModelOf(BoardType::_88, Rows9({".#######", ".#######"})), b = a;
+    a.SetStreakBonus(5);
+    b.SetStreakBonus(5);
+    EXPECT_EQ(a.Place(cell, 0, 0).coins, 1);
+    EXPECT_EQ(a.Place(cell, 1, 0).coins, 1 + 5);
+    b.Clear(b.Put(cell, 0, 0));
+    EXPECT_EQ(b.Clear(b.Put(cell, 1, 0)).coins, 6);
+    EXPECT_EQ(a, b);
+}
+
 // ---- the bit masks against the loops, on random boards of every layout with the shipped shapes
 
 std::vector<Piece> ShippedPieces() {
