@@ -39,6 +39,8 @@ public:
     virtual bool IsNeedMoreCoin(int needCoins) = 0;
     // The props work only while a level is being played (not once it has ended, nor off a level).
     virtual bool ArePropsAllowed() const = 0;
+    // The stars of the latest win (1 to 3); 0 before any.
+    virtual int LastStars() const = 0;
 
     // ---- the questions and switches of the screens
     virtual bool IsCanClaimCoin() = 0;

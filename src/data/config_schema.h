@@ -90,14 +90,15 @@ inline constexpr TableLayout<languageDefine, 5> kLanguage{"language",
                                                             {"c_portuguese", &languageDefine::c_portuguese},
                                                             {"c_russian", &languageDefine::c_russian}}}};
 
-inline constexpr TableLayout<LevelDataDefine, 5> kLevelData{
+inline constexpr TableLayout<LevelDataDefine, 6> kLevelData{
     "LevelData",
     &Table::LevelData,
     {{{"List", &LevelDataDefine::List},
       {"ID", &LevelDataDefine::ID},
       {"Success_condition", &LevelDataDefine::Success_condition},
       {"Discolor_deploy", &LevelDataDefine::Discolor_deploy},
-      {"Difficulty_K", &LevelDataDefine::Difficulty_K}}}};
+      {"Difficulty_K", &LevelDataDefine::Difficulty_K},
+      {"Par", &LevelDataDefine::Par, true}}}};
 
 // Calls fn(tableIndex, layout) for the five tables in index order.
 template <class Fn>

@@ -80,6 +80,8 @@ struct LevelDataDefine {
     std::string Success_condition;  // pairs "ItemType value,count,..."
     std::string Discolor_deploy;    // empty, or the colour ItemType values in change order
     float Difficulty_K = 0;
+    int Par = 0;  // placements a three-star win may take; 0 (or a table without it): kDefaultPar
+    static constexpr int kDefaultPar = 40;
 
     // (ItemType value, count) pairs. A piece that is not a decimal int reads as 1, and a last
     // piece without a partner is dropped, each with an error line. Empty cell: no pairs.

@@ -48,6 +48,7 @@ void FromJson(const json& j, Player& out) {
         return shape;
     });
     ReadMap(j, "m_fixedLevelTarget", out.m_fixedLevelTarget, json_fields::ReadInt);
+    ReadMap(j, "m_levelStars", out.m_levelStars, json_fields::ReadInt);
 }
 
 json ToJson(const Player& p) {
@@ -67,6 +68,7 @@ json ToJson(const Player& p) {
         {"m_levelFile", p.m_levelFile ? ToJson(*p.m_levelFile) : json(nullptr)},
         {"m_shapeFileDict", std::move(shapes)},
         {"m_fixedLevelTarget", p.m_fixedLevelTarget.empty() ? json::object() : json(p.m_fixedLevelTarget)},
+        {"m_levelStars", p.m_levelStars.empty() ? json::object() : json(p.m_levelStars)},
     };
 }
 

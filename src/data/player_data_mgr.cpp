@@ -174,6 +174,19 @@ void PlayerDataMgr::MarkTutorialFinished(int levelID) {
     }
 }
 
+void PlayerDataMgr::RecordStars(int levelID, int stars) {
+    stars = std::clamp(stars, 1, 3);
+    int& best = m_Player.m_levelStars[std::to_string(levelID)];
+    if (stars <= best) return;
+    best = stars;
+    changed_ = true;
+}
+
+int PlayerDataMgr::BestStars(int levelID) const {
+    auto it = m_Player.m_levelStars.find(std::to_string(levelID));
+    return it == m_Player.m_levelStars.end() ? 0 : std::clamp(it->second, 0, 3);
+}
+
 void PlayerDataMgr::SetSkin(int skinID) {
     changed_ = changed_ || m_Player.skinID != skinID;
     m_Player.skinID = skinID;

@@ -47,6 +47,10 @@ public:
     // The guide of a level was shown (false) or finished (true); finishing marks only a shown one.
     void MarkTutorialShown(int levelID);
     void MarkTutorialFinished(int levelID);
+    // A win with `stars` (1 to 3): the level keeps its best.
+    void RecordStars(int levelID, int stars);
+    // The best stars a level was won with; 0 for none.
+    int BestStars(int levelID) const;
     void SetSkin(int skinID);
     void SetMusic(bool on);
     void SetVoice(bool on);

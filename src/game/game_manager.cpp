@@ -159,7 +159,13 @@ void GameManager::OnGameFinish(bool success) {
                               level.coinsEarned, level.coinsSpent, record.coin);
     ResetOneLevelRecord();
     if (Board* board = Board::instance()) board->OnGameFinished();
-    if (success) Progress().PassLevel(record.levelID);
+    if (success) {
+        Progress().PassLevel(record.levelID);
+        const Board* board = Board::instance();
+        lastStars_ =
+            LevelMgr::StarsFor(board ? board->Placements() : 0, LevelMgr::Instance().ParOf(record.levelID));
+        Progress().RecordStars(record.levelID, lastStars_);
+    }
     const uint64_t popUp = Engine::Current().scheduler.After(1.5, [this, success] {
         level.PopUpShown();
         UIManager& ui = UIManager::Instance();

@@ -42,6 +42,7 @@ public:
     void BookCoinsEarned(int coins) override { level.coinsEarned += coins; }
     void BookCoinsSpent(int coins) override { level.coinsSpent += coins; }
     bool ArePropsAllowed() const override { return level.PropsAllowed(); }
+    int LastStars() const override { return lastStars_; }
     bool IsNeedMoreCoin(int needCoins) override;
     bool IsCanClaimCoin() override;
     bool IsShowPopDailyCoinWindow() override;
@@ -85,6 +86,7 @@ private:
     // Writes the record; a failed write shows the save-failed notice until one succeeds.
     void SaveRecord();
     bool autoSave_ = true;
+    int lastStars_ = 0;
     uint64_t reportTimer_ = 0;
     bool lastSaveFailed_ = false;
 };

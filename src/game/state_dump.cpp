@@ -123,6 +123,7 @@ DumpJson LevelList() {
             e["interactable"] = b->itemBtn && b->itemBtn->interactable;
             e["locked"] = b->DisableImg && b->DisableImg->activeSelf();
             e["marker"] = b->NowFlag && b->NowFlag->activeSelf();
+            e["stars"] = b->shownStars;
             buttons.push_back(std::move(e));
         }
     out["buttons"] = std::move(buttons);
@@ -183,6 +184,7 @@ DumpJson StateDump::Take() const {
     d["phase"] = levels ? DumpJson(static_cast<int>(levels->RefreshShapeN())) : DumpJson(nullptr);
     d["gameFinished"] = board ? DumpJson(board->GameFinished()) : DumpJson(nullptr);
     d["streak"] = board ? DumpJson(board->Cells().Streak()) : DumpJson(nullptr);
+    d["lastStars"] = game && game->LastStars() > 0 ? DumpJson(game->LastStars()) : DumpJson(nullptr);
     d["oneLevelGetCoin"] = game ? DumpJson(game->level.coinsEarned) : DumpJson(nullptr);
     d["oneLevelUseCoin"] = game ? DumpJson(game->level.coinsSpent) : DumpJson(nullptr);
     const SkinMgr* skins = SkinMgr::InstanceNotAutoCreate();

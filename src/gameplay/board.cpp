@@ -286,6 +286,7 @@ void Board::ReStart() {
     if (const Table* tables = ExcelConfig::Instance().Config())
         model_.SetStreakBonus(tables->GetGoldData().Gold_Streak);
     currentBlockNum = totalBlockNum;
+    placements_ = 0;
     m_lockShapes.clear();
     restoredShapes_.clear();
     const LevelFile* file = MapFileMgr<LevelFile>::Instance().GetFile(std::to_string(currentLevelID));

@@ -139,6 +139,8 @@ public:
     float ShapeDownScale() const { return shapeDownScale; }
     // Pieces of the current tray still to be put down before the next tray comes.
     int PiecesLeft() const { return currentBlockNum; }
+    // Pieces put down since the level started (a revival goes on counting).
+    int Placements() const { return placements_; }
     // The template of an item cell (a block lying on the board).
     const Node* CellPreview() const { return cellPreview; }
     // What the latest PreCheckKill found: lines, squares, magnet lines and their cells.
@@ -181,6 +183,7 @@ private:
     float gridPixelPerUnit = 100;
     float boardScale = 1;
     int currentBlockNum = 3;
+    int placements_ = 0;
     const Node* cellPreview = nullptr;
     const Node* gridPreview = nullptr;
     SpriteRenderer* chessBoardSp = nullptr;

@@ -35,6 +35,7 @@ void Board::Update() {
 }
 
 void Board::PutShape(Shape* s) {
+    ++placements_;
     s->node()->name = "lockShape";
     std::erase_if(m_freeShapes, [&](const CompRef<Shape>& r) { return r.Is(s); });
     if (std::none_of(m_lockShapes.begin(), m_lockShapes.end(),

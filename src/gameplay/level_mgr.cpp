@@ -120,6 +120,20 @@ OrderedMap<ItemType, int> LevelMgr::RuntimeLevelTarget() const {
     return out;
 }
 
+// ---- stars
+
+int LevelMgr::StarsFor(int placements, int par) {
+    if (par <= 0) par = LevelDataDefine::kDefaultPar;
+    if (placements <= par) return 3;
+    return 2 * placements <= 3 * par ? 2 : 1;
+}
+
+int LevelMgr::ParOf(int levelID) const {
+    auto it = currentLevelData.find(levelID);
+    const int par = it == currentLevelData.end() ? 0 : it->second.m_levelDataDefine.Par;
+    return par > 0 ? par : LevelDataDefine::kDefaultPar;
+}
+
 // ---- rounds
 
 void LevelMgr::OnStartRound() {

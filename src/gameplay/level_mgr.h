@@ -89,6 +89,12 @@ public:
     // then any other kind the board holds.
     OrderedMap<ItemType, int> RuntimeLevelTarget() const;
 
+    // ---- stars
+    // A win's stars: 3 within the par of placements, 2 within 1.5 times it, else 1.
+    static int StarsFor(int placements, int par);
+    // The level's par (its table's, or LevelDataDefine::kDefaultPar when it sets none).
+    int ParOf(int levelID) const;
+
     // ---- per round
     void OnStartRound();
     bool CheckMatchRoundForRefreshItem();

@@ -49,6 +49,7 @@ Player SnapshotPlayer() {
     p.m_shapeFileDict = {{"0", TraySnapshotOf(square, TrayItem{1, 0, ItemType::Star})},
                          {"2", TraySnapshotOf(single, {})}};
     p.m_fixedLevelTarget = {{"Star", 2}, {"NormalIce2", 5}};
+    p.m_levelStars = {{"1", 3}, {"2", 1}};
     return p;
 }
 
@@ -71,7 +72,8 @@ TEST(PlayerJson, RoundTripWithABoardSnapshotIsEqual) {
     ASSERT_EQ(status, 0) << "jq is needed as the oracle";
     EXPECT_EQ(json::parse(keys),
               json::parse(R"(["claimCoinUnix","coin","firstOpenUnix","levelID","m_fixedLevelTarget",
-        "m_levelFile","m_shapeFileDict","m_tutorialRecord","musicOn","passLevel","skinID","version","voiceOn"])"));
+        "m_levelFile","m_levelStars","m_shapeFileDict","m_tutorialRecord","musicOn","passLevel","skinID","version",
+        "voiceOn"])"));
     EXPECT_EQ(
         test::Run("jq -c '.m_shapeFileDict[\"2\"].mapAttribute, .m_shapeFileDict[\"0\"].mapAttribute' " +
                   (dir / "p.json").string()),
@@ -91,7 +93,8 @@ TEST(PlayerJson, WrongShapesAreRefused) {
     for (const char* text :
          {"[]", R"({"coin":"7"})", R"({"musicOn":1})", R"({"m_tutorialRecord":{"1":"yes"}})",
           R"({"m_levelFile":{"levelID":"1","chessBoardSize":0}})", R"({"m_shapeFileDict":[]})",
-          R"({"m_fixedLevelTarget":{"Star":1.5}})", R"({"version":5})"}) {
+          R"({"m_fixedLevelTarget":{"Star":1.5}})", R"({"m_levelStars":{"1":"three"}})",
+          R"({"version":5})"}) {
         Player p;
         EXPECT_THROW(FromJson(json::parse(text), p), RecordFormatError) << text;
     }

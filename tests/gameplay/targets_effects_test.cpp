@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "data/player_data_mgr.h"
 #include "engine/engine.h"
 #include "engine/particles.h"
 #include "framework/resources/obj_pool.h"
@@ -88,6 +89,28 @@ TEST(LevelTable, AClearingCollectingMoreThanNeededWinsOnce) {
 }
 
 // ---- effects
+
+TEST(LevelTable, AWinsStarsComeFromItsPlacementsAgainstThePar) {
+    struct Case {
+        int placements, par, stars;
+    } cases[] = {{1, 10, 3}, {10, 10, 3}, {11, 10, 2}, {15, 10, 2}, {16, 10, 1}, {200, 10, 1},
+                 {40, 0, 3}, {41, 0, 2},  {60, 0, 2},  {61, 0, 1},  {7, 5, 2},   {8, 5, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelMgr::StarsFor(c.placements, c.par), c.stars) << c.placements << " against " << c.par;
+    test::Content content;
+    content.Level(1, std::vector<std::string>(9, "........."), "4,1");
+    content.tables.LevelData.push_back({1, 2, "4,1", "", 1, 25});
+    test::Game game(content, {1, 1, 1});
+    EXPECT_EQ(LevelMgr::Instance().ParOf(1), LevelDataDefine::kDefaultPar) << "a row without a par";
+    EXPECT_EQ(LevelMgr::Instance().ParOf(2), 25);
+    PlayerDataMgr& progress = PlayerDataMgr::Instance();
+    progress.RecordStars(2, 2);
+    progress.RecordStars(2, 1);
+    EXPECT_EQ(progress.BestStars(2), 2) << "the best win is kept";
+    progress.RecordStars(2, 3);
+    EXPECT_EQ(progress.BestStars(2), 3);
+    EXPECT_EQ(progress.BestStars(1), 0);
+}
 
 TEST(Effects, MagnetRowAndColumnShareOnePoolTurnedAgainstEachOther) {
     test::Content content;

@@ -28,6 +28,18 @@ void LevelItem::SetText(const std::string& text, bool comingSoon) {
     LevelText->fontSize = comingSoon ? comingSoonFontSize : numberFontSize_;
 }
 
+void LevelItem::ShowStars(int stars) {
+    Init();
+    shownStars = stars;
+    Node* row = node()->Find("Stars");
+    if (!row) return;
+    row->SetActive(stars > 0);
+    for (int i = 0; i < 3; ++i)
+        if (Node* star = row->Find("Star" + std::to_string(i + 1)))
+            if (auto* image = star->GetComponent<Image>())
+                image->sprite.Set(i < stars ? "Sprites/UI/IconStar" : "Sprites/UI/IconStarEmpty");
+}
+
 void LevelItem::Init() {
     if (inited_) return;
     inited_ = true;

@@ -21,12 +21,15 @@ public:
     void OnClick();
     // The number of a level, or the two-line "COMING SOON" slot in its smaller size.
     void SetText(const std::string& text, bool comingSoon);
+    // The best stars the level was won with, under its number; none shows nothing.
+    void ShowStars(int stars);
 
     Button* itemBtn = nullptr;
     Text* LevelText = nullptr;
     Node* DisableImg = nullptr;
     Node* NowFlag = nullptr;
     int levelID = 0;
+    int shownStars = 0;
     float comingSoonFontSize = 34;
 
 private:

@@ -8,6 +8,7 @@
 #include "context/game_flow.h"
 #include "context/game_response.h"
 #include "data/map_file_mgr.h"
+#include "data/player_data_mgr.h"
 #include "engine/log.h"
 #include "engine/prefab.h"
 #include "framework/ui/page_list_view.h"
@@ -105,6 +106,8 @@ bool LevelScrollView::OnGetItemByIndex(int page, Node& item) {
         if (b->itemBtn) b->itemBtn->interactable = open && !last;
         if (b->DisableImg) b->DisableImg->SetActive(!open);
         b->SetText(last ? kComingSoon : std::to_string(level), last);
+        const PlayerDataMgr* progress = PlayerDataMgr::InstanceNotAutoCreate();
+        b->ShowStars(!last && progress ? progress->BestStars(level) : 0);
         if (b->NowFlag) b->NowFlag->SetActive(!last && flow && flow->IsPlayingLevel(level));
         b->node()->name = last ? "ComingSoon" : "Level" + std::to_string(level);
         if (!last) b->levelID = level;

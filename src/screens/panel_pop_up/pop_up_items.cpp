@@ -229,6 +229,13 @@ void SuccessTipItem::OnCreate() {
 
 void SuccessTipItem::OnBeforShow(const UIWindowContextData* showData) {
     if (m_LevelNumber) m_LevelNumber->UpdateAppend(LevelSuffix());
+    // The stars this win earned, from the left; the others shown empty.
+    const IGameFlow* flow = GameFlow();
+    const int stars = flow ? flow->LastStars() : 3;
+    for (int i = 0; i < 3; ++i)
+        if (Node* star = node()->Find("Plate/Star" + std::to_string(i + 1)))
+            if (auto* image = star->GetComponent<Image>())
+                image->sprite.Set(i < stars ? "Sprites/UI/IconStar" : "Sprites/UI/IconStarEmpty");
     SlideInItem::OnBeforShow(showData);
     if (nextBtn) nextBtn->interactable = true;
 }
