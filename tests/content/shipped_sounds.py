@@ -6,8 +6,10 @@ play stays below full scale. sox decodes; the figures are worked out here.
 
 Usage: shipped_sounds.py SOUNDS_DIR"""
 import array
+import heapq
 import itertools
 import math
+import operator
 import os
 import subprocess
 import sys
@@ -181,8 +183,10 @@ class MusicLoop(unittest.TestCase):
         # The step across the join is no bigger than the steps the music takes anyway...
         for c, ch in enumerate(Clip.load(MUSIC).samples):
             with self.subTest(channel=c):
-                steps = sorted(abs(ch[i + 1] - ch[i]) for i in range(len(ch) - 1))
-                self.assertLessEqual(abs(ch[0] - ch[-1]), steps[int(len(steps) * 0.999)])
+                n = len(ch) - 1
+                steps = map(abs, map(operator.sub, ch[1:], ch[:-1]))
+                usual = heapq.nlargest(n - int(n * 0.999), steps)[-1]  # the 99.9th percentile
+                self.assertLessEqual(abs(ch[0] - ch[-1]), usual)
 
     def test_the_loop_plays_on_through_the_join(self):
         # ...and the music neither fades out before the end nor in after the start.
