@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Checks the shipped sound clips as a player would meet them: every sound of the game decodes,
 is as long as its moment in play allows, never clips, sits at the common loudness, the streak
-series climbs, and the music loops without a seam. sox decodes; the figures are worked out here.
+series climbs, the music is long and varied and loops without a seam, and the loudest moment of
+play stays below full scale. sox decodes; the figures are worked out here.
 
 Usage: shipped_sounds.py SOUNDS_DIR"""
 import array
+import heapq
+import itertools
 import math
+import operator
 import os
 import subprocess
 import sys
@@ -27,8 +31,16 @@ DURATIONS = {
     "Streak_3": (0.20, 0.80),
 }
 MUSIC = "background_map"
-MUSIC_DURATION = (20.0, 40.0)
+MUSIC_DURATION = (90.0, 130.0)
+MUSIC_MAX_BYTES = 1_500_000
 PEAK_LIMIT_DB = -1.0
+# Clips one drop can set off in the same frame (one streak sound at a time); the mixer adds them
+# and the music with no limiter. An audio callback may fall between two of the calls, starting
+# the later ones a mixer buffer (1024 frames, as the game opens it) behind.
+TOGETHER = ["SetBlock", "RemoveBlocks_line", "RemoveBlocks_squre"]
+TOGETHER_ONE_OF = [f"Streak_{i}" for i in range(4)]
+MIXER_BUFFER = 1024
+MIX_PEAK_LIMIT_DB = -1.0
 LOUDNESS_SPREAD_DB = 1.5   # each effect within this of the effects' mean
 MUSIC_BELOW_DB = (6.0, 10.0)
 
@@ -37,6 +49,12 @@ SOUNDS = sys.argv.pop(1) if len(sys.argv) > 1 else "assets/Sounds"
 
 def db(x):
     return 20 * math.log10(x) if x > 0 else -math.inf
+
+
+def correlation(a, b):
+    ma, mb = sum(a) / len(a), sum(b) / len(b)
+    ab = sum((x - ma) * (y - mb) for x, y in zip(a, b))
+    return ab / math.sqrt(sum((x - ma) ** 2 for x in a) * sum((y - mb) ** 2 for y in b))
 
 
 def rms_db(values):
@@ -123,13 +141,52 @@ class Loudness(unittest.TestCase):
         self.assertEqual(pitches, sorted(set(pitches)), pitches)
 
 
+class Headroom(unittest.TestCase):
+    def test_a_clearing_drop_over_the_music_stays_below_full_scale(self):
+        # Mono clips play on both channels; the music may be at its loudest sample anywhere.
+        music = max(max(abs(v) for v in ch) for ch in Clip.load(MUSIC).samples)
+        base = [Clip.load(n).samples[0] for n in TOGETHER]
+        worst, at = 0.0, None
+        for one in TOGETHER_ONE_OF:
+            clips = base + [Clip.load(one).samples[0]]
+            for late in itertools.product((0, MIXER_BUFFER), repeat=len(clips) - 1):
+                starts = (0, *late)
+                total = [0.0] * max(len(c) + s for c, s in zip(clips, starts))
+                for clip, start in zip(clips, starts):
+                    for i, v in enumerate(clip, start):
+                        total[i] += v
+                peak = max(map(abs, total))
+                if peak > worst:
+                    worst, at = peak, (one, starts)
+        self.assertLessEqual(db(worst + music), MIX_PEAK_LIMIT_DB,
+                             f"{' + '.join(TOGETHER)} + {at[0]} started at {at[1]} frames over the music")
+
+
 class MusicLoop(unittest.TestCase):
+    def test_the_music_is_no_short_loop_played_over(self):
+        # The loudness contour in 0.1 s steps never comes back as a copy of itself: a shorter
+        # loop repeated would match its own contour one period later.
+        clip = Clip.load(MUSIC)
+        n = clip.rate // 10
+        mono = [sum(vs) for vs in zip(*clip.samples)]
+        contour = [math.log10(sum(v * v for v in mono[i:i + n]) / n + 1e-12)
+                   for i in range(0, len(mono) - n + 1, n)]
+        for lag in range(50, len(contour) // 2 + 1):  # from 5 s up to half the piece
+            r = correlation(contour[:-lag], contour[lag:])
+            self.assertLess(r, 0.8, f"the music {lag / 10:.1f} s on matches itself (r = {r:.2f})")
+
+    def test_the_music_is_small_enough_to_ship(self):
+        size = os.path.getsize(Clip.load(MUSIC).path)
+        self.assertLessEqual(size, MUSIC_MAX_BYTES, f"{size} bytes")
+
     def test_the_last_sample_joins_the_first(self):
         # The step across the join is no bigger than the steps the music takes anyway...
         for c, ch in enumerate(Clip.load(MUSIC).samples):
             with self.subTest(channel=c):
-                steps = sorted(abs(ch[i + 1] - ch[i]) for i in range(len(ch) - 1))
-                self.assertLessEqual(abs(ch[0] - ch[-1]), steps[int(len(steps) * 0.999)])
+                n = len(ch) - 1
+                steps = map(abs, map(operator.sub, ch[1:], ch[:-1]))
+                usual = heapq.nlargest(n - int(n * 0.999), steps)[-1]  # the 99.9th percentile
+                self.assertLessEqual(abs(ch[0] - ch[-1]), usual)
 
     def test_the_loop_plays_on_through_the_join(self):
         # ...and the music neither fades out before the end nor in after the start.
