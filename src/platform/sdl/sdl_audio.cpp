@@ -35,7 +35,7 @@ SdlAudio::~SdlAudio() {
 }
 
 int SdlAudio::LoadClip(const std::filesystem::path& file) {
-    // Decoding the 25 s of music whole took 4.5 MB and a sixth of the windowed start; a clip
+    // Decoding the music whole took 4.5 MB and a sixth of the windowed start; a clip
     // this long streams instead. The sound effects stay decoded, ready at once.
     constexpr std::uintmax_t kStreamFrom = 64 * 1024;
     std::error_code ec;
