@@ -30,6 +30,7 @@
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/install/asset_folder.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_version.h"
 
@@ -106,6 +107,7 @@ public:
     bool headless() const override { return inner_.headless(); }
     void SetTargetFrameRate(int fps) override { inner_.SetTargetFrameRate(fps); }
     qd::AudioOut* audio() override { return inner_.audio(); }
+    qd::WindowControl* window() override { return inner_.window(); }
 
 private:
     static bool Report(const char* what) {
@@ -234,6 +236,7 @@ int main(int argc, char** argv) {
         if (const auto size = ParseWindowSize(windowSize)) {
             options.width = size->first;
             options.height = size->second;
+            options.sizeGiven = true;
         }
         device = qd::SdlPlatform::Create(options);
         // Create has said why; a run the user meant to see does not go on unseen.
@@ -269,7 +272,8 @@ int main(int argc, char** argv) {
     }
 
     qd::ContextOptions options;
-    options.assets = assets;
+    options.assets = qd::FindAssetFolder(assets);
+    if (options.assets.empty()) return 1;
     options.dataDir = dataDir.empty() ? platform.DefaultDataFolder() : std::filesystem::path(dataDir);
     options.seed =
         seed ? *seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());

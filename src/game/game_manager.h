@@ -49,8 +49,13 @@ public:
     void OpenMusic(bool active) override;
     void OpenVoice(bool active) override;
     void InitSoundSetting();
+    // From the scene's camera size each time, so a resized window is laid out as a start at its
+    // size would be.
     void ScreenAdapter();
     void AdapterBG();
+    void OnScreenResized() override {
+        if (sceneOrthographicSize_ > 0) ScreenAdapter();
+    }
     // The app's pause (paused = true) and quit paths.
     void OnApplicationPause(bool paused);
     void OnApplicationQuit();
@@ -77,6 +82,8 @@ private:
     void Unhook();
     uint64_t reportTimer_ = 0;
     bool lastSaveFailed_ = false;
+    float sceneOrthographicSize_ =
+        0;  // the main camera's, as the scene set it; 0 before the first adaptation
 };
 
 }  // namespace qd
