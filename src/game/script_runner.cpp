@@ -480,7 +480,9 @@ Vec2 ScriptRunner::ElementCentre(const std::string& target) const {
     std::string name;
     BaseWindow* window = WindowOf(target, &name, "an element is named WINDOW/NAME");
     Node* node = window->node()->Find(name);
+    // A shown one first; a hidden one only to say it is hidden.
     if (!node) node = FindAnywhere(window->node(), name, [](const Node& n) { return n.ActiveInHierarchy(); });
+    if (!node) node = FindAnywhere(window->node(), name, [](const Node&) { return true; });
     if (!node) throw ScriptError("there is no element " + target);
     if (!window->IsShown() || !node->ActiveInHierarchy())
         throw ScriptError("the element " + target + " is hidden");
