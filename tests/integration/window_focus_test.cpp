@@ -30,27 +30,19 @@ size_t Count(const std::vector<SentEvent>& events, const std::string& name) {
 }
 
 TEST(WindowFocus, LosingItSavesTheLevelAndHoldsTheGameUntilItComesBack) {
-    testing::UseOffscreenDrivers();
-    auto platform = SdlPlatform::Create(SdlOptions{.sound = true});
-    ASSERT_NE(platform, nullptr) << "no offscreen window";
-    ASSERT_NE(platform->audio(), nullptr) << "the dummy sound driver is there to be paused";
-    platform->SetTargetFrameRate(0);
-    testing::TempAssets data;
-    GameContext context(ContextOptions{.dataDir = data.dir()});
-    GameLoop loop(context, *platform);
-    Engine& e = context.engine();
-    Node* scene = e.Instantiate("Scenes/Main");
-    ASSERT_NE(scene, nullptr);
-    auto* start = scene->Find("GameStart")->GetComponent<GameStart>();
-    for (int i = 0; i < 600 && !start->Finished(); ++i) loop.Frame();
-    ASSERT_TRUE(start->Finished());
+    testing::GameInWindow game(SdlOptions{.sound = true});
+    ASSERT_NE(game.platform, nullptr) << "no offscreen window";
+    ASSERT_NE(game.platform->audio(), nullptr) << "the dummy sound driver is there to be paused";
+    ASSERT_TRUE(game.started);
+    GameLoop& loop = *game.loop;
+    Engine& e = game.engine();
     Board::instance()->SetDebugTrays(true, {1, 1, 1});
     GameManager::Instance().StartLevel(3);
     for (int i = 0; i < 600 && UIManager::Instance().IsWindowShown<Panel_GameStart>(); ++i) loop.Frame();
     PointerDriver driver([&] { loop.Frame(); });
     ASSERT_TRUE(driver.Place(0, 8, 8));
     ASSERT_EQ(Mix_PlayingMusic(), 1) << "the music plays in the level";
-    const auto prefs = data.dir() / "prefs.json";
+    const auto prefs = game.data.dir() / "prefs.json";
     const auto savedBoard = [&] {
         return test::Run("jq -r '.PlayerData | fromjson | .m_levelFile.levelID' '" + prefs.string() +
                          "' 2>&1");
