@@ -32,10 +32,10 @@ public:
     virtual void PauseAll(bool paused) { (void)paused; }
 };
 
-// Lifecycle notifications gathered while pumping events.
+// Lifecycle notifications gathered while pumping events. On the desktop a window that lost the
+// focus or was minimised is the app in the background.
 struct AppEvents {
-    bool pause =
-        false;  // will enter the background (on the desktop: the window lost the focus or was minimised)
+    bool pause = false;   // will enter the background
     bool resume = false;  // back in the foreground
     bool quit = false;    // window closed or the system is terminating the app
 };

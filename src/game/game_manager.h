@@ -82,8 +82,8 @@ private:
     void Unhook();
     uint64_t reportTimer_ = 0;
     bool lastSaveFailed_ = false;
-    float sceneOrthographicSize_ =
-        0;  // the main camera's, as the scene set it; 0 before the first adaptation
+    // The main camera's size as the scene set it; 0 before the first adaptation.
+    float sceneOrthographicSize_ = 0;
 };
 
 }  // namespace qd

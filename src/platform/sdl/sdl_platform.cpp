@@ -72,10 +72,9 @@ struct SdlPlatform::Impl {
                 kept.height <= kMaxKeptSide) {
                 int w = kept.width, h = kept.height;
                 // The display may be smaller than the one the window was last on.
+                const int display = std::max(0, SDL_GetWindowDisplayIndex(s_.window));
                 SDL_Rect usable;
-                if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(s_.window)), &usable) ==
-                        0 &&
-                    usable.w > 0 && usable.h > 0) {
+                if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
                     w = std::min(w, usable.w);
                     h = std::min(h, usable.h);
                 }
