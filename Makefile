@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps build-release build-debug bench tune-levels levels sounds font format clean
+.PHONY: play test deps build-release build-debug bench tune-levels levels sounds font format clean package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -52,6 +52,11 @@ font: deps
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The Debian package, lintian-checked, into build/ (DEB_BUILD_OPTIONS=nocheck skips its tests).
+package:
+	@bash scripts/install-deps.sh --package
+	JOBS=$(JOBS) bash scripts/build-package.sh
 
 clean:
 	rm -rf build

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game and its tests need; does nothing when all are present.
-# Optional tools come with a flag: --tune adds gnuplot for the level-tuning report.
+# Optional tools come with a flag: --tune adds gnuplot for the level-tuning report; --package adds
+# what `make package` and the installed game's test in a real X server need (debhelper, lintian,
+# the desktop-entry and AppStream validators, Xvfb and xdotool).
 set -euo pipefail
 
 PACKAGES=(
@@ -9,12 +11,18 @@ PACKAGES=(
   nlohmann-json3-dev libtweeny-dev libcpp-httplib-dev libcli11-dev
   libspdlog-dev libfmt-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  sox jq tzdata clang-format
+  sox jq tzdata clang-format imagemagick
   fonts-noto-cjk python3-fonttools
 )
-if [ "${1:-}" = "--tune" ]; then
-  PACKAGES+=(gnuplot-nox)
-fi
+for flag in "$@"; do
+  case "$flag" in
+    --tune) PACKAGES+=(gnuplot-nox) ;;
+    --package)
+      PACKAGES+=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
+                 xvfb xauth xdotool) ;;
+    *) echo "install-deps.sh: unknown flag $flag (--tune, --package)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

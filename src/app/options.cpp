@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "data/localization.h"
+#include "platform/install/asset_folder.h"
 
 namespace qd {
 namespace {
@@ -264,9 +265,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     return r;
 }
 
-std::filesystem::path AssetFolder(const ProgramOptions& options) {
-    return options.assets.empty() ? std::filesystem::path(QUADRILLE_SOURCE_ASSETS)
-                                  : std::filesystem::path(options.assets);
-}
+std::filesystem::path AssetFolder(const ProgramOptions& options) { return FindAssetFolder(options.assets); }
 
 }  // namespace qd

@@ -19,7 +19,7 @@ struct ProgramOptions {
     std::optional<uint64_t> frames;  // none: until the app quits
     std::optional<uint64_t> seed;    // none: from the clock
     std::string dataDir;             // empty: the platform's per-user folder (the bot's: a fresh one)
-    std::string assets;              // empty: see AssetFolder
+    std::string assets;              // empty: the search of AssetFolder
     std::string lang;                // a language the game knows; empty: the system's
     std::string screenshot;
     std::string script;

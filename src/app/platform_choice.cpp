@@ -36,6 +36,7 @@ public:
     bool headless() const override { return inner_.headless(); }
     void SetTargetFrameRate(int fps) override { inner_.SetTargetFrameRate(fps); }
     AudioOut* audio() override { return inner_.audio(); }
+    WindowControl* window() override { return inner_.window(); }
 
 private:
     static bool Report(const char* what) {
@@ -60,7 +61,10 @@ std::optional<PlatformStack> ChoosePlatform(const ProgramOptions& options) {
     PlatformStack stack;
     if (!options.headless) {
         SdlOptions sdl{.keepLastFrame = !options.screenshot.empty() || !options.script.empty()};
-        if (options.window) std::tie(sdl.width, sdl.height) = *options.window;
+        if (options.window) {
+            std::tie(sdl.width, sdl.height) = *options.window;
+            sdl.sizeGiven = true;
+        }
         stack.device_ = SdlPlatform::Create(sdl);
         if (!stack.device_) return std::nullopt;
     } else {

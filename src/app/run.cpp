@@ -125,6 +125,7 @@ int RunGame(const ProgramOptions& options, PlatformStack& backend, std::istream&
     }
     Platform& platform = backend.platform();
     const ContextOptions contextOptions = ContextOptionsFor(options, platform, botData.path());
+    if (contextOptions.assets.empty()) return 1;  // the search has said where it looked
     // What the headless recorder heard; a device that plays for real records nothing.
     HeadlessPlatform* recorder = backend.recorder();
     StateDump dump(recorder ? StateDump::SoundSource([recorder] { return recorder->sound.PlayedClips(); })

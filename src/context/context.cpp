@@ -6,14 +6,20 @@ namespace qd {
 
 namespace {
 GameContext* g_context = nullptr;
+std::filesystem::path& DefaultAssets() {
+    static std::filesystem::path folder;
+    return folder;
 }
+}  // namespace
 
 GameContext::GameContext(ContextOptions options)
     : options_(std::move(options)), previous_(g_context), outerLogLevel_(log::Get().level()) {
-    if (options_.assets.empty()) options_.assets = QUADRILLE_SOURCE_ASSETS;
+    if (options_.assets.empty()) options_.assets = DefaultAssets();
     g_context = this;
     engine_ = std::make_unique<Engine>(EngineOptions{options_.assets, options_.dataDir, options_.seed});
 }
+
+void GameContext::SetDefaultAssets(std::filesystem::path folder) { DefaultAssets() = std::move(folder); }
 
 GameContext::~GameContext() {
     // Scene singletons and every other node go first, while the plain managers they may call

@@ -24,7 +24,7 @@ namespace qd {
 class IGameFlow;
 
 struct ContextOptions {
-    std::filesystem::path assets;   // empty: the assets shipped beside the sources
+    std::filesystem::path assets;   // empty: the default folder (SetDefaultAssets)
     std::filesystem::path dataDir;  // empty: nothing is written to disk
     uint64_t seed = 1;
     std::string lang;  // forced interface language ("" = the system's)
@@ -39,6 +39,9 @@ public:
 
     static GameContext& Current();
     static GameContext* CurrentOrNull();
+    // The asset folder of a context whose options name none. The game always names its folder;
+    // test programs set the source tree's before their first test.
+    static void SetDefaultAssets(std::filesystem::path folder);
 
     Engine& engine() { return *engine_; }
     const ContextOptions& options() const { return options_; }

@@ -175,6 +175,7 @@ const Canvas* Canvas::SortingCanvas() const {
 void CanvasScaler::Load(const nlohmann::json& f) {
     Read(f, "referenceResolution", referenceResolution);
     Read(f, "matchWidthOrHeight", matchWidthOrHeight);
+    Read(f, "widestAspect", widestAspect);
 }
 
 float CanvasScaler::ScaleFactor(float w, float h) const {

@@ -133,6 +133,9 @@ public:
 
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;
+    // The root canvas is at most this wide for its height, centred on a wider screen (a portrait
+    // interface in a landscape window); 0: as wide as the screen.
+    float widestAspect = 0;
 
     float ScaleFactor(float screenW, float screenH) const;
 };

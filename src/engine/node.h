@@ -51,6 +51,11 @@ public:
     virtual void LateUpdate() { idleLateUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // The screen changed size (a window resized, turned or made full screen): whatever was worked
+    // out from the screen at the start is worked out again, as a start at the new size would.
+    // Heard by every awoken component of the scene, inactive ones too, parents before children,
+    // in the frame's first step, before any update.
+    virtual void OnScreenResized() {}
     // Lower runs first within each update phase; equal orders run in hierarchy order.
     virtual int ExecutionOrder() const { return 0; }
 

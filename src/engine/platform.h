@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/scene.h"
@@ -27,13 +28,39 @@ public:
     virtual void Play(int voice, int clip, float volume, bool loop) = 0;
     virtual void Stop(int voice) = 0;
     virtual bool IsPlaying(int voice) const = 0;
+    // Holds every voice where it is (the app went to the background), or lets them go on.
+    virtual void PauseAll(bool paused) { (void)paused; }
 };
 
-// Lifecycle notifications gathered while pumping events.
+// Lifecycle notifications gathered while pumping events. On the desktop a window that lost the
+// focus or was minimised is the app in the background.
 struct AppEvents {
     bool pause = false;   // will enter the background
     bool resume = false;  // back in the foreground
     bool quit = false;    // window closed or the system is terminating the app
+};
+
+// What the window was like when the game ended, for the next start.
+struct WindowState {
+    int width = 0;  // the size out of full screen, in window coordinates
+    int height = 0;
+    bool fullscreen = false;
+};
+
+// The window a backend draws in; headless, the screen the interface is laid out for.
+class WindowControl {
+public:
+    virtual ~WindowControl() = default;
+    // The size in window coordinates, the ones the system's pointer positions count in (the
+    // screen of ScreenSize() is in drawn pixels, more of them on a high-density display).
+    virtual ScreenInfo Size() const = 0;
+    // Asks for a window of this size, out of full screen; the screen follows within a few frames
+    // (the system may take its time). False when the backend cannot.
+    virtual bool Resize(int width, int height) = 0;
+    // The state worth keeping for the next start; none where nothing is kept (headless).
+    virtual std::optional<WindowState> State() const = 0;
+    // Takes a kept state before the window is first shown; a run given its own size keeps that.
+    virtual void Restore(const WindowState& state) = 0;
 };
 
 class Platform {
@@ -58,6 +85,8 @@ public:
     virtual void SetTargetFrameRate(int fps) { (void)fps; }
     // The sound output; null when there is no sound device (the game then runs silent).
     virtual AudioOut* audio() { return nullptr; }
+    // The window; null for a backend that has none to change.
+    virtual WindowControl* window() { return nullptr; }
 };
 
 }  // namespace qd

@@ -33,11 +33,27 @@ Camera* Scene::InterfaceCamera() const {
     return nullptr;
 }
 
+void Scene::SetScreen(ScreenInfo size) {
+    if (size == screen) return;
+    screen = size;
+    // A handler may add or remove nodes: the components are gathered first.
+    std::vector<CompRef<Component>> heard;
+    root_->Visit([&](Node& n) {
+        for (const auto& c : n.components())
+            if (c->awoken_) heard.emplace_back(c.get());
+    });
+    for (auto& c : heard)
+        if (c) c->OnScreenResized();
+}
+
 Vec2 Scene::RootCanvasSize(const Canvas& rootCanvas) const {
     const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
     const auto* scaler = rootCanvas.node()->GetComponent<CanvasScaler>();
     const float f = scaler ? scaler->ScaleFactor(w, h) : 1.0f;
-    return {w / f, h / f};
+    Vec2 size{w / f, h / f};
+    // A portrait interface in a wider window keeps its widest shape, centred.
+    if (scaler && scaler->widestAspect > 0) size.x = std::min(size.x, size.y * scaler->widestAspect);
+    return size;
 }
 
 // ---- destruction

@@ -18,6 +18,7 @@ struct SpriteAsset;
 struct ScreenInfo {
     int width = 1080;
     int height = 1920;
+    bool operator==(const ScreenInfo&) const = default;
 };
 
 // One thing to draw, already mapped to screen pixels. `toScreen` maps the item's local rectangle
@@ -63,6 +64,8 @@ public:
     Node* Find(std::string_view path) const { return root_->Find(path); }
 
     ScreenInfo screen;
+    // Sets the screen; when its size changed, every component hears OnScreenResized.
+    void SetScreen(ScreenInfo size);
     Camera* MainCamera() const;
     Camera* InterfaceCamera() const;
 

@@ -285,6 +285,9 @@ void GameManager::ScreenAdapter() {
         log::Error("GameManager: no main camera to adapt");
         return;
     }
+    if (sceneOrthographicSize_ <= 0) sceneOrthographicSize_ = main->orthographicSize;
+    main->orthographicSize = sceneOrthographicSize_;
+    if (effCamera) effCamera->orthographicSize = sceneOrthographicSize_;
     const float aspect = static_cast<float>(e.scene.screen.width) / static_cast<float>(e.scene.screen.height);
     finalCameraWidth = 2 * main->orthographicSize * aspect;
     if (DesignedWidth > finalCameraWidth) {

@@ -53,8 +53,13 @@ public:
     void OpenMusic(bool active) override;
     void OpenVoice(bool active) override;
     void InitSoundSetting();
+    // From the scene's camera size each time, so a resized window is laid out as a start at its
+    // size would be.
     void ScreenAdapter();
     void AdapterBG();
+    void OnScreenResized() override {
+        if (sceneOrthographicSize_ > 0) ScreenAdapter();
+    }
     // Saves the record when its progress changed since the last save (once a frame at most).
     void LateUpdate() override;
     // The bot plays on a record it never keeps.
@@ -89,6 +94,8 @@ private:
     int lastStars_ = 0;
     uint64_t reportTimer_ = 0;
     bool lastSaveFailed_ = false;
+    // The main camera's size as the scene set it; 0 before the first adaptation.
+    float sceneOrthographicSize_ = 0;
 };
 
 }  // namespace qd

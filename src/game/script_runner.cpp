@@ -39,6 +39,7 @@ constexpr int kMaxCellsOff = 100;        // board rows and columns
 constexpr int kMaxDesignUnits = 100000;  // tap and drag points, either side of the design screen
 constexpr int kMaxValueNesting = 64;     // arrays and objects in an expected value
 constexpr int kHammerDragFrames = 10;    // press on the hammer button to release
+constexpr int kMinWindowSide = 100, kMaxWindowSide = 8192;
 
 struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -432,6 +433,18 @@ void ScriptRunner::Execute(const Line& line) {
         need(0, 0, "back");
         Engine::Current().input.PushBack();
         Step();
+    } else if (cmd == "window") {
+        need(1, 1, "window WxH");
+        Resize(a[0]);
+    } else if (cmd == "where") {
+        need(1, 1, "where WINDOW/NAME");
+        DumpJson at = WindowPoint(ElementCentre(a[0]));
+        DumpJson line = DumpJson::object();
+        line["where"] = a[0];
+        line["x"] = at[0];
+        line["y"] = at[1];
+        out_ << line.dump() << "\n";
+        out_.flush();
     } else if (cmd == "dump") {
         need(0, 0, "dump");
         out_ << dump_.Take().dump() << "\n";
@@ -447,6 +460,38 @@ void ScriptRunner::Execute(const Line& line) {
     } else {
         throw ScriptError("unknown command \"" + cmd + "\"");
     }
+}
+
+void ScriptRunner::Resize(const std::string& size) {
+    const size_t x = size.find_first_of("xX");
+    if (x == std::string::npos) throw ScriptError("a window size is WxH, not \"" + size + "\"");
+    const int width = ParseInt(size.substr(0, x), "W", kMinWindowSide, kMaxWindowSide);
+    const int height = ParseInt(size.substr(x + 1), "H", kMinWindowSide, kMaxWindowSide);
+    WindowControl* window = platform_.window();
+    if (!window || !window->Resize(width, height)) throw ScriptError("this backend cannot resize its window");
+    // A system's window manager answers in its own time; the layout follows in the frame after.
+    const ScreenInfo wanted{width, height};
+    for (int i = 0; i < kMaxWaitFrames && !(window->Size() == wanted); ++i) Step();
+    if (!(window->Size() == wanted))
+        throw ScriptError("the window did not take the size " + size + " (it is " +
+                          std::to_string(window->Size().width) + "x" + std::to_string(window->Size().height) +
+                          ")");
+    Step();
+}
+
+Vec2 ScriptRunner::ElementCentre(const std::string& target) const {
+    std::string name;
+    BaseWindow* window = WindowOf(target, &name, "an element is named WINDOW/NAME");
+    Node* node = window->node()->Find(name);
+    // A shown one first; a hidden one only to say it is hidden.
+    if (!node) node = FindAnywhere(window->node(), name, [](const Node& n) { return n.ActiveInHierarchy(); });
+    if (!node) node = FindAnywhere(window->node(), name, [](const Node&) { return true; });
+    if (!node) throw ScriptError("there is no element " + target);
+    if (!window->IsShown() || !node->ActiveInHierarchy())
+        throw ScriptError("the element " + target + " is hidden");
+    const Camera* cam = Engine::Current().scene.InterfaceCamera();
+    if (!cam || !node->rect()) throw ScriptError("the element " + target + " is not on the interface");
+    return cam->WorldToScreen(node->TransformPoint(Vec3(node->rect()->LocalRect().Center(), 0)));
 }
 
 void ScriptRunner::WaitIntroClosed() {

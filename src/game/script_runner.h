@@ -34,6 +34,7 @@ public:
     bool headless() const override { return inner_.headless(); }
     void SetTargetFrameRate(int fps) override { inner_.SetTargetFrameRate(fps); }
     AudioOut* audio() override { return inner_.audio(); }
+    WindowControl* window() override { return inner_.window(); }
 
 private:
     Platform& inner_;
@@ -81,6 +82,10 @@ private:
     // The centre of a window's button: WINDOW/PATH, or else the first active button anywhere under
     // the window (depth first) that ends PATH.
     Vec2 ButtonCentre(const std::string& windowPath) const;
+    // The centre of any shown element, found as ButtonCentre finds a button.
+    Vec2 ElementCentre(const std::string& target) const;
+    // `window WxH`: resizes and runs frames until the window has the size, then one more.
+    void Resize(const std::string& size);
     // The window of WINDOW/NAME (any, shown or not); `name` gets NAME. `form` tells a malformed
     // target the form expected.
     BaseWindow* WindowOf(const std::string& target, std::string* name, const char* form) const;

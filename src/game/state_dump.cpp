@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "data/localization.h"
 #include "data/player_data_mgr.h"
+#include "engine/engine.h"
+#include "engine/platform.h"
 #include "framework/resources/sound_manager.h"
 #include "framework/ui/ui_manager.h"
 #include "game/game_manager.h"
@@ -85,7 +88,8 @@ DumpJson LevelNumber(const std::string& key) {
     return v;
 }
 
-DumpJson TrayEntry(const Shape* s) {
+DumpJson TrayEntry(int slot) {
+    const Shape* s = PointerDriver::TrayShape(slot);
     if (!s) return nullptr;
     bool dimmed = false;
     for (auto& b : s->m_blocks)
@@ -96,6 +100,8 @@ DumpJson TrayEntry(const Shape* s) {
     const BlockPtr item = s->GetItemBlock();
     e["item"] = item ? static_cast<int>(s->CurrentItemType()) : 0;
     e["itemCell"] = item ? DumpJson::array({item->row, item->col}) : DumpJson(nullptr);
+    Vec2 centre;
+    e["screen"] = PointerDriver::PiecePressPoint(slot, &centre) ? WindowPoint(centre) : DumpJson(nullptr);
     return e;
 }
 
@@ -134,6 +140,25 @@ DumpJson LevelList() {
     return out;
 }
 
+// Where the finger lets go of the guided piece so that it lands where the guide leaves room: of
+// the placements that fit, the one nearest the hand's cell; null when none fits.
+DumpJson GuidedDrop(const Board& board, const Shape& piece, std::pair<int, int> hand) {
+    if (!piece.m_shapeFile) return nullptr;
+    std::optional<std::pair<int, int>> best;
+    int bestDistance = 0;
+    for (int r = 0; r < board.Rows(); ++r)
+        for (int c = 0; c < board.Cols(); ++c) {
+            if (!board.CanShapeFileMatch(*piece.m_shapeFile, r, c)) continue;
+            const int d = (r - hand.first) * (r - hand.first) + (c - hand.second) * (c - hand.second);
+            if (!best || d < bestDistance) {
+                best = std::pair{r, c};
+                bestDistance = d;
+            }
+        }
+    if (!best) return nullptr;
+    return WindowPoint(PointerDriver::DropPoint(piece, best->first, best->second));
+}
+
 // The pending or running guide: its level, state, the hand's target cell and the slots a drag
 // may take; null when none is pending or running.
 DumpJson Tutorial(const Board* board) {
@@ -146,13 +171,30 @@ DumpJson Tutorial(const Board* board) {
     out["hand"] =
         hand && t->IsTutorialShown() ? DumpJson::array({hand->first, hand->second}) : DumpJson(nullptr);
     DumpJson draggable = DumpJson::array();
+    DumpJson drop = nullptr;
     for (int slot = 0; slot < 3; ++slot)
-        if (board && PointerDriver::TrayShape(slot) && t->IsSlotDraggable(slot)) draggable.push_back(slot);
+        if (board && PointerDriver::TrayShape(slot) && t->IsSlotDraggable(slot)) {
+            draggable.push_back(slot);
+            if (drop.is_null() && !out["hand"].is_null())
+                drop = GuidedDrop(*board, *PointerDriver::TrayShape(slot), *hand);
+        }
     out["draggable"] = std::move(draggable);
+    out["drop"] = std::move(drop);
     return out;
 }
 
 }  // namespace
+
+DumpJson WindowPoint(Vec2 screen) {
+    const Engine& e = Engine::Current();
+    const ScreenInfo drawn = e.scene.screen;
+    WindowControl* window = e.platform ? e.platform->window() : nullptr;
+    const ScreenInfo size = window ? window->Size() : drawn;
+    const float kx = drawn.width > 0 && size.width > 0 ? static_cast<float>(size.width) / drawn.width : 1;
+    const float ky = drawn.height > 0 && size.height > 0 ? static_cast<float>(size.height) / drawn.height : 1;
+    return DumpJson::array(
+        {static_cast<int>(std::lround(screen.x * kx)), static_cast<int>(std::lround(screen.y * ky))});
+}
 
 DumpJson StateDump::Take() const {
     const Board* board = Board::instance();
@@ -167,7 +209,7 @@ DumpJson StateDump::Take() const {
     d["board"] = BoardRows(board);
     d["bombs"] = Bombs(board);
     DumpJson tray = DumpJson::array();
-    for (int slot = 0; slot < 3; ++slot) tray.push_back(TrayEntry(PointerDriver::TrayShape(slot)));
+    for (int slot = 0; slot < 3; ++slot) tray.push_back(TrayEntry(slot));
     d["tray"] = std::move(tray);
     d["targets"] = levels ? Tallies(levels->CurrentFixedTarget()) : DumpJson::object();
     d["onBoard"] = levels ? Tallies(levels->RuntimeLevelTarget()) : DumpJson::object();

@@ -1,5 +1,7 @@
 // The state dump: what a scenario script reads and checks of a running game, as one JSON object
-// (windows, board, bombs, tray, targets, record, round and phase, sounds and events).
+// (windows, board, bombs, tray, targets, record, round and phase, sounds and events). Where a
+// player would press is given in window pixels: a tray piece's centre ("screen") and the point
+// at which to let go of the guided piece ("tutorial.drop"), so a test in a real window finds them.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +11,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/math.h"
+
 namespace qd {
 
 // Keys keep their order: the dump lists targets in the level's order.
 using DumpJson = nlohmann::ordered_json;
+
+// A screen point (drawn pixels) as the window's pixels, the ones the system's pointer positions
+// count in, rounded: [x, y]. The two differ on a high-density display.
+DumpJson WindowPoint(Vec2 screen);
 
 class StateDump {
 public:

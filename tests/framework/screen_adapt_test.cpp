@@ -31,6 +31,22 @@ TEST(CanvasAdpater, MatchesHeightOnlyOnWideScreensAndIsFoundByPrefabs) {
     }
 }
 
+TEST(CanvasAdpater, FollowsTheScreenWhenItChangesSize) {
+    test::TempDir dir;
+    dir.Write("UI/Canvas.json", R"({"name": "Canvas", "components": [{"type": "RectTransform"},
+        {"type": "Canvas"}, {"type": "CanvasScaler", "matchWidthOrHeight": 0.25}, {"type": "CanvasAdpater"}]})");
+    test::Harness h({.assets = dir.path()});
+    h.Step();
+    const CanvasScaler* scaler = h.engine().Instantiate("UI/Canvas")->GetComponent<CanvasScaler>();
+    for (const auto& [screen, match] : {std::pair{ScreenInfo{1536, 2048}, 1.0f},
+                                        {ScreenInfo{1080, 1920}, 0.25f},
+                                        {ScreenInfo{1600, 900}, 1.0f}}) {
+        h.platform().screen = screen;
+        h.Step();
+        EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight, match) << screen.width << "x" << screen.height;
+    }
+}
+
 TEST(ScreenAdaptUtil, ScalesDesignLengthsOnlyWhenTheScreenIsNarrowerThanTheDesign) {
     test::Harness h;
     h.platform().screen = {1080, 1920};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/log.h"
+#include "support/files.h"
 #include "support/harness.h"
 
 namespace qd {
@@ -70,6 +72,86 @@ TEST(GameLoop, RunWithAFrameCountQuitsAsTheAppWould) {
     EXPECT_EQ(h.engine().clock.frameCount(), 25u);
     EXPECT_NEAR(h.engine().clock.realtime(), 25.0 / 60.0, 1e-9);
     EXPECT_EQ(quits, 1);
+}
+
+TEST(GameLoop, APauseHoldsTheClocksTasksTweensAndSoundUntilTheResume) {
+    test::Harness h;
+    Engine& e = h.engine();
+    int fired = 0, tweened = 0;
+    e.scheduler.After(0.1, [&] { ++fired; });
+    e.scheduler.After(
+        0.1, [&] { ++fired; }, TimeDomain::Real);
+    e.tweens.Play(tween::Value(
+        10, [&](float) { ++tweened; }, h.scene().CreateNode("moving")));
+    h.platform().QueuePause();
+    h.Step();  // the frame that hears the pause has run its clock already
+    const double game = e.clock.time(), real = e.clock.realtime();
+    const int tweenedBefore = tweened;
+    h.Step(30);
+    EXPECT_TRUE(h.loop().paused());
+    EXPECT_EQ(e.clock.time(), game);
+    EXPECT_EQ(e.clock.realtime(), real);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(tweened, tweenedBefore);
+    EXPECT_TRUE(h.platform().sound.paused());
+    h.platform().QueueResume();
+    h.Step(10);
+    EXPECT_FALSE(h.platform().sound.paused());
+    EXPECT_NEAR(e.clock.time(), game + 10.0 / 60, 1e-9) << "time goes on from where it stopped";
+    EXPECT_EQ(fired, 2);
+    EXPECT_GT(tweened, tweenedBefore);
+}
+
+// A headless backend whose window keeps its state, as a desktop window does.
+struct WindowedPlatform : HeadlessPlatform {
+    struct Window : WindowControl {
+        ScreenInfo size{540, 960};
+        bool fullscreen = false;
+        std::vector<WindowState> restored;
+        ScreenInfo Size() const override { return size; }
+        bool Resize(int w, int h) override {
+            size = {w, h};
+            return true;
+        }
+        std::optional<WindowState> State() const override {
+            return WindowState{size.width, size.height, fullscreen};
+        }
+        void Restore(const WindowState& s) override { restored.push_back(s); }
+    } win;
+    WindowControl* window() override { return &win; }
+};
+
+TEST(GameLoop, TheWindowStateIsWrittenAtTheQuitAndRestoredAtTheNextStart) {
+    test::TempDir data;
+    {
+        WindowedPlatform device;
+        GameContext context({.dataDir = data.path()});
+        GameLoop loop(context, device);
+        EXPECT_TRUE(device.win.restored.empty()) << "a first start has nothing to restore";
+        device.win.size = {900, 700};
+        device.win.fullscreen = true;
+        loop.Quit();
+    }
+    const std::string saved = test::Run("jq -r '.Window' '" + (data / "prefs.json").string() + "'");
+    EXPECT_EQ(saved, "{\"width\":900,\"height\":700,\"fullscreen\":true}\n");
+    {
+        WindowedPlatform device;
+        GameContext context({.dataDir = data.path()});
+        GameLoop loop(context, device);
+        ASSERT_EQ(device.win.restored.size(), 1u);
+        EXPECT_EQ(device.win.restored[0].width, 900);
+        EXPECT_EQ(device.win.restored[0].height, 700);
+        EXPECT_TRUE(device.win.restored[0].fullscreen);
+    }
+    {
+        WindowedPlatform device;
+        GameContext context({.dataDir = data.path()});
+        context.engine().prefs.SetString(GameLoop::kWindowKey, "{\"width\": \"wide\"}");
+        log::Capture capture;
+        GameLoop loop(context, device);
+        EXPECT_TRUE(device.win.restored.empty()) << "an unreadable state is left alone";
+        EXPECT_TRUE(capture.Contains("unreadable"));
+    }
 }
 
 }  // namespace

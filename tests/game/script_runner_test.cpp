@@ -89,6 +89,12 @@ TEST_F(ScriptRunnerTest, ScriptErrorsStopAtTheirLine) {
         {"expect-ui Panel_Start/LevelBtn text {1", "VALUE is no JSON value: {1"},
         {"video", "\"video\" needs the out-of-moves pop-up, and no game-over pop-up is shown"},
         {"back now", "usage: back"},
+        {"window 720", "a window size is WxH, not \"720\""},
+        {"window 99x960", "W must be between 100 and 8192, not 99"},
+        {"window 720x9000", "H must be between 100 and 8192, not 9000"},
+        {"where", "usage: where WINDOW/NAME"},
+        {"where Panel_Start/NoSuch", "there is no element Panel_Start/NoSuch"},
+        {"where Panel_Coin/CloseBtn", "the element Panel_Coin/CloseBtn is hidden"},
         {"quit now", "usage: quit"},
         // values beyond what the commands can count or convert
         {"wait 1e12", "SECONDS may be at most 86400, not 1e12"},
@@ -213,6 +219,15 @@ TEST_F(ScriptRunnerTest, TapAndDragUseDesignCoordinates) {
     // a drag that ends where it began on the button is a click; one that leaves it is not
     EXPECT_EQ(RunScript("drag 300 400 500 400 0.1\ndrag 295 395 305 405\n").status, ScriptRunner::kPassed);
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ScriptRunnerTest, WindowResizesTheScreenAndWhereTellsAnElementsCentreInWindowPixels) {
+    const Outcome r = RunScript("where Panel_Start/LevelBtn\nwindow 720x960\nwhere Panel_Start/LevelBtn\n");
+    EXPECT_EQ(r.status, ScriptRunner::kPassed) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"where\":\"Panel_Start/LevelBtn\",\"x\":540,\"y\":1200}\n"
+              "{\"where\":\"Panel_Start/LevelBtn\",\"x\":360,\"y\":600}\n");
+    EXPECT_EQ(game.engine().scene.screen, (ScreenInfo{720, 960}));
 }
 
 TEST_F(ScriptRunnerTest, DumpPrintsOneLineAndStartsSoundsAndEventsAfresh) {

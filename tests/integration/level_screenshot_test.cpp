@@ -14,19 +14,12 @@ namespace qd {
 namespace {
 
 TEST(LevelScreenshot, TheTrayLiesOnScreenBelowTheBoardAndApart) {
-    testing::UseOffscreenDrivers();
-    auto platform = SdlPlatform::Create(SdlOptions{.sound = false, .keepLastFrame = true});
-    ASSERT_NE(platform, nullptr) << "no offscreen window";
-    platform->SetTargetFrameRate(0);
-    testing::TempAssets data;
-    GameContext context(ContextOptions{.dataDir = data.dir()});
-    GameLoop loop(context, *platform);
-    Engine& e = context.engine();
-    Node* scene = e.Instantiate("Scenes/Main");
-    ASSERT_NE(scene, nullptr);
-    auto* start = scene->Find("GameStart")->GetComponent<GameStart>();
-    for (int i = 0; i < 600 && !start->Finished(); ++i) loop.Frame();
-    ASSERT_TRUE(start->Finished());
+    testing::GameInWindow game;
+    ASSERT_NE(game.platform, nullptr) << "no offscreen window";
+    ASSERT_TRUE(game.started);
+    GameLoop& loop = *game.loop;
+    SdlPlatform* platform = game.platform.get();
+    Engine& e = game.engine();
     Board* board = Board::instance();
     ASSERT_NE(board, nullptr);
     // The widest pieces: a bar of five, a 3x3 square, a bar of four.

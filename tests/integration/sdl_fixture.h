@@ -14,6 +14,7 @@
 #include "context/context.h"
 #include "framework/game_fixture.h"
 #include "game/game_loop.h"
+#include "game/game_start.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace qd::testing {
@@ -91,6 +92,31 @@ struct SdlSceneTest : ::testing::Test {
     std::unique_ptr<SdlPlatform> platform;
     std::optional<GameContext> context;
     std::optional<GameLoop> loop;
+};
+
+// The whole game in an offscreen window on a throw-away data folder, its start-up run to the end
+// (at most 10 s of frames); `started` says whether it got there.
+struct GameInWindow {
+    explicit GameInWindow(SdlOptions options = {.sound = false, .keepLastFrame = true}) {
+        UseOffscreenDrivers();
+        platform = SdlPlatform::Create(options);
+        if (!platform) return;
+        platform->SetTargetFrameRate(0);  // as fast as it can
+        context.emplace(ContextOptions{.dataDir = data.dir()});
+        loop.emplace(*context, *platform);
+        Node* scene = context->engine().Instantiate("Scenes/Main");
+        Node* node = scene ? scene->Find("GameStart") : nullptr;
+        GameStart* start = node ? node->GetComponent<GameStart>() : nullptr;
+        for (int i = 0; start && i < 600 && !start->Finished(); ++i) loop->Frame();
+        started = start && start->Finished();
+    }
+    Engine& engine() { return context->engine(); }
+
+    TempAssets data;
+    std::unique_ptr<SdlPlatform> platform;
+    std::optional<GameContext> context;
+    std::optional<GameLoop> loop;
+    bool started = false;
 };
 
 }  // namespace qd::testing

@@ -165,6 +165,80 @@ TEST_F(SdlDevice, LifecycleEventsReachTheLoop) {
     EXPECT_EQ(quits, 1);
 }
 
+void PushWindowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+}
+
+TEST_F(SdlDevice, AWindowOutOfFocusOrMinimisedIsTheAppInTheBackground) {
+    struct Case {
+        const char* what;
+        std::vector<Uint8> events;
+        bool pause, resume;
+    } cases[] = {
+        {"the focus goes", {SDL_WINDOWEVENT_FOCUS_LOST}, true, false},
+        {"minimised without the focus", {SDL_WINDOWEVENT_MINIMIZED}, false, false},
+        {"restored, still without the focus", {SDL_WINDOWEVENT_RESTORED}, false, false},
+        {"the focus comes back", {SDL_WINDOWEVENT_FOCUS_GAINED}, false, true},
+        {"minimised", {SDL_WINDOWEVENT_MINIMIZED}, true, false},
+        {"restored", {SDL_WINDOWEVENT_RESTORED}, false, true},
+        {"the focus flickers within a frame",
+         {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        for (Uint8 ev : c.events) PushWindowEvent(ev);
+        const AppEvents app = Pump().app;
+        EXPECT_EQ(app.pause, c.pause) << c.what;
+        EXPECT_EQ(app.resume, c.resume) << c.what;
+    }
+}
+
+TEST_F(SdlDevice, F11SwitchesFullScreenAndTheWindowKeepsItsSizeAndState) {
+    WindowControl* window = platform->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Size(), (ScreenInfo{540, 960}));
+    ASSERT_TRUE(window->Resize(720, 960));
+    Pump();
+    EXPECT_EQ(window->Size(), (ScreenInfo{720, 960}));
+    EXPECT_EQ(platform->ScreenSize(), (ScreenInfo{720, 960})) << "the picture follows the window";
+    PushKey(SDLK_F11);
+    Pump();
+    auto state = window->State();
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->fullscreen);
+    EXPECT_EQ(state->width, 720) << "the size kept is the window's out of full screen";
+    EXPECT_EQ(state->height, 960);
+    PushKey(SDLK_F11, true);  // held: no second switch
+    Pump();
+    EXPECT_TRUE(window->State()->fullscreen);
+    PushKey(SDLK_F11);
+    Pump();
+    EXPECT_FALSE(window->State()->fullscreen);
+
+    window->Restore({.width = 600, .height = 700, .fullscreen = false});
+    Pump();
+    EXPECT_EQ(window->Size(), (ScreenInfo{600, 700}));
+    window->Restore({.width = 50, .height = 800, .fullscreen = false});
+    EXPECT_EQ(window->Size(), (ScreenInfo{600, 700})) << "a size no window can have is left alone";
+    SDL_Rect display;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &display), 0);
+    window->Restore({.width = 4000, .height = 5000, .fullscreen = false});
+    EXPECT_EQ(window->Size(), (ScreenInfo{std::min(4000, display.w), std::min(5000, display.h)}))
+        << "a window kept on a bigger display fits this one";
+
+    platform.reset();
+    auto given =
+        SdlPlatform::Create(SdlOptions{.width = 500, .height = 900, .sizeGiven = true, .sound = false});
+    ASSERT_NE(given, nullptr);
+    given->window()->Restore({.width = 600, .height = 800, .fullscreen = true});
+    EXPECT_EQ(given->window()->Size(), (ScreenInfo{500, 900})) << "a size asked for wins over a kept one";
+    EXPECT_FALSE(given->window()->State()->fullscreen);
+}
+
 TEST_F(SdlDevice, FramesArePacedToTheTargetRate) {
     platform->SetTargetFrameRate(60);
     platform->FrameDelta();

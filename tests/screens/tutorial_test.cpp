@@ -64,8 +64,11 @@ TEST_F(TutorialTest, LevelTwoTheFirstTime) {
     ASSERT_TRUE(t.IsShouldShowTutorial(2));
     game.StartLevel(2);
     ASSERT_TRUE(WindowShown());
-    EXPECT_EQ(Dumped(), DumpJson::parse(R"({"level":2,"state":"running","hand":[3,5],"draggable":[1]})"));
-    EXPECT_EQ(PlayerDataMgr::Instance().UserDataForTests().m_tutorialRecord.at("2"), false);
+    DumpJson guide = Dumped();
+    const DumpJson drop = guide["drop"];
+    guide.erase("drop");
+    EXPECT_EQ(guide, DumpJson::parse(R"({"level":2,"state":"running","hand":[3,5],"draggable":[1]})"));
+    EXPECT_EQ(PlayerDataMgr::Instance().UserData().m_tutorialRecord.at("2"), false);
     EXPECT_EQ(ShapeIn(game, 0), 10);
     EXPECT_EQ(ShapeIn(game, 1), 4);
     EXPECT_EQ(ShapeIn(game, 2), 5);
@@ -126,7 +129,12 @@ TEST_F(TutorialTest, LevelTwoTheFirstTime) {
     GameResponse::Instance().OnMoveItemToTargetPos.Add([&](ItemType, const Node&) {
         runningAtClear.push_back(TutorialMgr::Instance().IsTutorialRunning());
     });
-    game.Place(1, 3, 3);
+    // Taken where the dump says the piece lies, let go where it says the guide leaves room.
+    const DumpJson from = StateDump().Take()["tray"][1]["screen"];
+    ASSERT_TRUE(from.is_array() && drop.is_array());
+    PointerDriver([&] {
+        game.Step();
+    }).Drag({from[0].get<float>(), from[1].get<float>()}, {drop[0].get<float>(), drop[1].get<float>()});
     ASSERT_EQ(runningAtClear, std::vector<bool>{false}) << "the star of row 3 flies after the guide ended";
     EXPECT_EQ(Dumped(), DumpJson(nullptr));
     EXPECT_FALSE(board.Cell(8, 8)->isFill) << "the confined cells are free again";
@@ -208,7 +216,8 @@ TEST_F(TutorialTest, AGuideWithoutAHandOpensTheWindowOnly) {
     test::GameHarness game(options);
     game.StartLevel(3);
     ASSERT_TRUE(WindowShown());
-    EXPECT_EQ(Dumped(), DumpJson::parse(R"({"level":3,"state":"running","hand":null,"draggable":[1]})"));
+    EXPECT_EQ(Dumped(),
+              DumpJson::parse(R"({"level":3,"state":"running","hand":null,"draggable":[1],"drop":null})"));
     EXPECT_FALSE(Window()->m_hand->activeSelf());
     EXPECT_FALSE(Window()->Mask().ring.has_value());
     EXPECT_TRUE(Window()->Mask().darks.empty());

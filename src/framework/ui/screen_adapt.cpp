@@ -34,9 +34,16 @@ int ScreenAdaptUtil::LengthFromWidth(int length) {
 }
 
 void CanvasAdpater::Awake() {
+    if (const auto* scaler = node()->GetComponent<CanvasScaler>()) layoutMatch_ = scaler->matchWidthOrHeight;
+    Adapt();
+}
+
+void CanvasAdpater::Adapt() {
+    auto* scaler = node()->GetComponent<CanvasScaler>();
+    if (!scaler) return;
     const ScreenInfo s = CurrentScreen();
-    if (static_cast<float>(s.width) / static_cast<float>(s.height) >= 0.7f)
-        if (auto* scaler = node()->GetComponent<CanvasScaler>()) scaler->matchWidthOrHeight = 1;
+    const bool wide = static_cast<float>(s.width) / static_cast<float>(s.height) >= 0.7f;
+    scaler->matchWidthOrHeight = wide ? 1 : layoutMatch_;
 }
 
 void UIAdaptPosFromDesign::Load(const nlohmann::json& f) {
@@ -45,9 +52,13 @@ void UIAdaptPosFromDesign::Load(const nlohmann::json& f) {
 }
 
 void UIAdaptPosFromDesign::Awake() {
-    const Vec3 p = node()->localPosition();
-    designPos = p.xy();
+    designPos = node()->localPosition().xy();
+    Adapt();
+}
+
+void UIAdaptPosFromDesign::Adapt() {
     if (!enabled()) return;
+    const Vec3 p = node()->localPosition();
     node()->SetLocalPosition({adaptX ? ScreenAdaptUtil::LengthFromWidth(designPos.x) : p.x,
                               adaptY ? ScreenAdaptUtil::LengthFromHeight(designPos.y) : p.y, p.z});
 }

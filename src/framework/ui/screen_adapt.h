@@ -19,24 +19,35 @@ struct ScreenAdaptUtil {
     static int LengthFromWidth(int length);
 };
 
-// On a canvas: when created on a screen at least 0.7 as wide as it is tall, the canvas scaler
-// matches height (1); otherwise the match set in the layout stays.
+// On a canvas: on a screen at least 0.7 as wide as it is tall, the canvas scaler matches height
+// (1); otherwise the match set in the layout stays. Decided when created and again whenever the
+// screen changes size.
 class CanvasAdpater : public ComponentOf<CanvasAdpater> {
 public:
     const char* TypeName() const override { return "CanvasAdpater"; }
     void Awake() override;
+    void OnScreenResized() override { Adapt(); }
+
+private:
+    void Adapt();
+    float layoutMatch_ = 0;  // the scaler's match as the layout set it
 };
 
-// On an interface node: when created, its design position is rescaled to the screen.
+// On an interface node: its design position is rescaled to the screen, when created and whenever
+// the screen changes size.
 class UIAdaptPosFromDesign : public ComponentOf<UIAdaptPosFromDesign> {
 public:
     const char* TypeName() const override { return "UIAdaptPosFromDesign"; }
     void Load(const nlohmann::json& f) override;
     void Awake() override;
+    void OnScreenResized() override { Adapt(); }
 
     bool adaptX = true;
     bool adaptY = true;
     Vec2 designPos;
+
+private:
+    void Adapt();
 };
 
 }  // namespace qd

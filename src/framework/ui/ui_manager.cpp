@@ -10,6 +10,9 @@
 namespace qd {
 
 namespace {
+// Canvas units a background mask is wider than its window, half past each side: more than any
+// screen shows beside a portrait canvas.
+constexpr float kMaskWiderBy = 40000;
 constexpr UIWindowType kAllTypes[] = {UIWindowType::Bottom,  UIWindowType::Fixed, UIWindowType::Normal,
                                       UIWindowType::Normal2, UIWindowType::Popup, UIWindowType::Popup2,
                                       UIWindowType::Top,     UIWindowType::Top2};
@@ -124,7 +127,10 @@ void BaseUIManagerCore::AddColliderBgForWindow(BaseWindow* w) {
     Node* mask = host->Find("_WindowBg");
     if (!mask) {
         auto made = std::make_unique<Node>("_WindowBg");
-        made->AddComponent<RectTransform>()->Fill();
+        auto* rect = made->AddComponent<RectTransform>();
+        rect->Fill();
+        // Past the sides too: a portrait canvas in a landscape window leaves them uncovered.
+        rect->sizeDelta.x = kMaskWiderBy;
         auto* img = made->AddComponent<Image>();
         img->color = Color::Black();
         img->color.a = mode == UIWindowBgMaskMode::Black ? w->m_WindowProperty.bgMaskAlpha : 0.0f;

@@ -82,6 +82,7 @@ bool HeadlessAudio::IsPlaying(int voice) const {
 }
 
 void HeadlessAudio::Advance(double seconds) {
+    if (paused_) return;
     for (Voice& v : voices_) {
         if (!v.playing || v.loop) continue;
         v.remaining -= seconds;

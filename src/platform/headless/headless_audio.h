@@ -26,6 +26,9 @@ public:
     void Play(int voice, int clip, float volume, bool loop) override;
     void Stop(int voice) override;
     bool IsPlaying(int voice) const override;
+    // While paused, Advance lets no playing time pass.
+    void PauseAll(bool paused) override { paused_ = paused; }
+    bool paused() const { return paused_; }
 
     // Lets `seconds` of playing time pass; a voice whose clip has ended falls silent. A clip of
     // unknown or zero length ends at the first call after it started.
@@ -53,6 +56,7 @@ private:
     Voice* VoiceAt(int voice);
     std::vector<Clip> clips_;
     std::vector<Voice> voices_;
+    bool paused_ = false;
 };
 
 }  // namespace qd

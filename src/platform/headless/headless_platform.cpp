@@ -10,6 +10,12 @@ void HeadlessPlatform::PumpEvents(Input&, AppEvents& app) {
     pending_ = {};
 }
 
+bool HeadlessPlatform::Window::Resize(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    owner_.screen = {width, height};
+    return true;
+}
+
 std::filesystem::path HeadlessPlatform::DefaultDataFolder() const {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return std::filesystem::path(xdg) / "quadrille";

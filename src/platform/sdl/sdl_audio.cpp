@@ -98,6 +98,17 @@ void SdlAudio::Stop(int voice) {
     Mix_HaltChannel(voice - 1);
 }
 
+void SdlAudio::PauseAll(bool paused) {
+    if (!opened_) return;
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
+}
+
 bool SdlAudio::IsPlaying(int voice) const {
     if (!Valid(voice)) return false;
     return voice == musicVoice_ ? Mix_PlayingMusic() != 0 : Mix_Playing(voice - 1) != 0;

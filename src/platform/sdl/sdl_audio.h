@@ -26,6 +26,8 @@ public:
     void Play(int voice, int clip, float volume, bool loop) override;
     void Stop(int voice) override;
     bool IsPlaying(int voice) const override;
+    // A held voice still counts as playing.
+    void PauseAll(bool paused) override;
 
 private:
     bool Valid(int voice) const {

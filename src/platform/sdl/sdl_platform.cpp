@@ -20,7 +20,8 @@ namespace qd {
 
 namespace {
 constexpr double kMaxDelta = 1.0 / 3.0;
-}
+constexpr int kMinKeptSide = 100, kMaxKeptSide = 8192;
+}  // namespace
 
 struct SdlPlatform::Impl {
     SDL_Window* window = nullptr;
@@ -38,6 +39,70 @@ struct SdlPlatform::Impl {
     bool exposed = true;           // the window needs its picture again, whatever the scene draws
     bool restedLastFrame = false;  // the last frame kept the picture on screen
     uint64_t presented = 0;
+    // The window as the system last described it, and what the game was last told.
+    bool shown = false;  // it appears with the first frame
+    bool sizeGiven = false;
+    bool focused = true, minimized = false;
+    bool foreground = true;
+    int windowedWidth = 0, windowedHeight = 0;  // the size out of full screen
+
+    class Window : public WindowControl {
+    public:
+        explicit Window(Impl& s) : s_(s) {}
+        ScreenInfo Size() const override {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(s_.window, &w, &h);
+            return {w, h};
+        }
+        bool Resize(int width, int height) override {
+            if (width <= 0 || height <= 0) return false;
+            if (s_.Fullscreen()) SDL_SetWindowFullscreen(s_.window, 0);
+            SDL_RestoreWindow(s_.window);
+            SDL_SetWindowSize(s_.window, width, height);
+            s_.windowedWidth = width;
+            s_.windowedHeight = height;
+            return true;
+        }
+        std::optional<WindowState> State() const override {
+            return WindowState{s_.windowedWidth, s_.windowedHeight, s_.Fullscreen()};
+        }
+        void Restore(const WindowState& kept) override {
+            if (s_.sizeGiven) return;
+            if (kept.width >= kMinKeptSide && kept.width <= kMaxKeptSide && kept.height >= kMinKeptSide &&
+                kept.height <= kMaxKeptSide) {
+                int w = kept.width, h = kept.height;
+                // The display may be smaller than the one the window was last on.
+                const int display = std::max(0, SDL_GetWindowDisplayIndex(s_.window));
+                SDL_Rect usable;
+                if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+                    w = std::min(w, usable.w);
+                    h = std::min(h, usable.h);
+                }
+                SDL_SetWindowSize(s_.window, w, h);
+                SDL_SetWindowPosition(s_.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+                s_.windowedWidth = w;
+                s_.windowedHeight = h;
+            }
+            if (kept.fullscreen) s_.SetFullscreen(true);
+        }
+
+    private:
+        Impl& s_;
+    };
+    Window control{*this};
+
+    bool Fullscreen() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
+    void SetFullscreen(bool on) {
+        if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            log::Error("cannot {} full screen ({})", on ? "go" : "leave", SDL_GetError());
+        exposed = true;
+    }
+    // The windowed size follows the window's, but not while it fills the screen.
+    void NoteSize() {
+        const Uint32 flags = SDL_GetWindowFlags(window);
+        if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+        SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
+    }
 
     ~Impl() {
         painter.reset();  // its textures and fonts go before the renderer and the font library
@@ -96,11 +161,14 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
     IMG_Init(IMG_INIT_PNG);
     impl->window =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!impl->window) {
         log::Error("cannot open a window ({})", SDL_GetError());
         return nullptr;
     }
+    impl->sizeGiven = options.sizeGiven;
+    impl->windowedWidth = options.width;
+    impl->windowedHeight = options.height;
     if (!software) {
         impl->renderer =
             SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -134,14 +202,25 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: app.quit = true; break;
                     case SDL_WINDOWEVENT_LEAVE: input.PushLeave(); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: s.minimized = true; break;
                     // The system may have lost or scaled the picture: draw it anew.
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        s.NoteSize();
+                        s.exposed = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        s.focused = true;
+                        s.exposed = true;
+                        break;
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        s.minimized = false;
+                        s.exposed = true;
+                        break;
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_RESIZED:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_MAXIMIZED:
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
                     case SDL_WINDOWEVENT_DISPLAY_CHANGED: s.exposed = true; break;
                     default: break;
                 }
@@ -186,9 +265,17 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
             case SDL_KEYDOWN:
                 if (!ev.key.repeat && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK))
                     input.PushBack();
+                if (!ev.key.repeat && ev.key.keysym.sym == SDLK_F11) s.SetFullscreen(!s.Fullscreen());
                 break;
             default: break;
         }
+    }
+    // A desktop window in the background is the app in the background: the game hears it as a
+    // phone's pause and resume.
+    const bool foreground = s.focused && !s.minimized;
+    if (foreground != s.foreground) {
+        s.foreground = foreground;
+        (foreground ? app.resume : app.pause) = true;
     }
 }
 
@@ -230,6 +317,10 @@ void SdlPlatform::Render(const Scene& scene) {
     Impl& s = *impl_;
     Engine* engine = Engine::CurrentOrNull();
     if (!engine) return;
+    if (!s.shown) {
+        SDL_ShowWindow(s.window);
+        s.shown = true;
+    }
     s.painter->Prepare(scene, engine->assets);
     s.restedLastFrame = !s.redrawUnchanged && !s.exposed && !s.painter->Changed();
     if (s.restedLastFrame) return;  // the picture on screen is this frame's already
@@ -314,6 +405,8 @@ std::filesystem::path SdlPlatform::DefaultDataFolder() const {
 }
 
 AudioOut* SdlPlatform::audio() { return impl_->soundOpen ? &impl_->sound : nullptr; }
+
+WindowControl* SdlPlatform::window() { return &impl_->control; }
 
 uint64_t SdlPlatform::SvgRasterisations() const { return impl_->painter->sprites().rasterised; }
 

@@ -2,6 +2,11 @@
 // software renderer), sound through SDL_mixer, mouse and first-touch input, the back key, the app
 // lifecycle, the system language, URL opening and the per-user data folder.
 //
+// The window: F11 switches full screen on and off; losing the focus or being minimised is the app
+// going to the background (a pause), getting it back the return (a resume), as a phone would
+// report it. The window is shown with the first frame, so a kept size is taken before anything
+// appears.
+//
 // A frame that would draw the same picture as the one on screen is neither drawn nor presented
 // (unless the window was exposed, resized or refocused meanwhile), and the loop then sleeps until
 // the next frame is due or an event arrives: a screen at rest costs its logic and little more.
@@ -28,6 +33,7 @@ enum class SdlRendering {
 struct SdlOptions {
     int width = 540;  // window size in screen coordinates
     int height = 960;
+    bool sizeGiven = false;  // width and height were asked for: a kept window state leaves them
     std::string title = "Quadrille";
     bool sound = true;           // open the sound device
     bool keepLastFrame = false;  // read each frame back before showing it, for SaveScreenshot
@@ -58,6 +64,7 @@ public:
     bool headless() const override { return false; }
     void SetTargetFrameRate(int fps) override;
     AudioOut* audio() override;
+    WindowControl* window() override;
 
     // SVG rasterisations made so far; a steady scene makes none after its first frame.
     uint64_t SvgRasterisations() const;

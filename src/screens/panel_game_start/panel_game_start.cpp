@@ -24,6 +24,13 @@ void Panel_GameStart::OnInitEnd() {
     ResetGoalsPos();
 }
 
+void Panel_GameStart::OnScreenResized() {
+    if (!goalsRoot) return;
+    rectHeight = node()->rect() ? node()->rect()->Size().y * 0.5f : 0;
+    goalsHeight = goalsRoot->rect() ? goalsRoot->rect()->Size().y * 0.5f : 0;
+    if (!IsShown()) ResetGoalsPos();
+}
+
 void Panel_GameStart::OnAddBgMask(Node* mask) {
     if (auto* img = mask->GetComponent<Image>()) img->color.a = 0;
 }

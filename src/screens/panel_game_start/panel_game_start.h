@@ -16,6 +16,8 @@ public:
 
     void OnInit() override;
     void OnInitEnd() override;
+    // The heights again; at rest the goals panel waits above the new top edge.
+    void OnScreenResized() override;
     void OnAddBgMask(Node* mask) override;
     void OnAfterShow(const UIWindowContextData* data) override;
     void OnInitItemTarget() { slots.OnInitItemTarget(); }

@@ -108,10 +108,19 @@ std::string_view CommonTipTypeName(CommonTipType t) {
 void SlideInItem::Load(const nlohmann::json& f) { ReadTipType(f, type); }
 
 void SlideInItem::OnCreate() {
+    TakeHeights();
+    ResetPos();
+}
+
+void SlideInItem::TakeHeights() {
     const Node* parent = node()->parent();
     m_ParentRectHeight = parent && parent->rect() ? parent->rect()->Size().y * 0.5f : 0;
     m_rectHeight = node()->rect() ? node()->rect()->Size().y * 0.5f : 0;
-    ResetPos();
+}
+
+void SlideInItem::OnScreenResized() {
+    TakeHeights();
+    if (!node()->activeSelf()) ResetPos();
 }
 
 void SlideInItem::ResetPos() {

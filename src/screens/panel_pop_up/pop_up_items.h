@@ -47,10 +47,15 @@ public:
     void Show(bool active) override;
     CommonTipType GetTipType() override { return type; }
     void ResetPos();
+    // The heights again; a hidden item waits out of sight of the new screen.
+    void OnScreenResized() override;
 
     CommonTipType type = CommonTipType::None;
     float m_ParentRectHeight = 0;
     float m_rectHeight = 0;
+
+private:
+    void TakeHeights();
 };
 
 class JustTipItem : public ComponentOf<JustTipItem>, public IPopUp {

@@ -16,6 +16,7 @@ namespace qd {
 
 namespace {
 constexpr Color kMaskColor{0.027f, 0.047f, 0.122f, 0.72f};
+constexpr float kDarkPastSides = 20000;  // canvas units, more than any screen
 
 Node* MakeMaskPiece(Node* parent, const std::string& name, const char* sprite) {
     Node* n = parent->AddChild(name);
@@ -166,7 +167,11 @@ void Panel_Tutorial::Mask(MaskLayout& out) const {
     TutorialMgr* t = TutorialMgr::InstanceNotAutoCreate();
     // Only a guide whose hand moves has set its clip areas for this showing.
     if (!t || !m_hand || !m_hand->activeSelf() || !node()->rect()) return;
-    const Rect whole = SnapToPixels(node()->rect()->LocalRect());
+    // The dark reaches past the window's sides, which a landscape window shows.
+    Rect around = node()->rect()->LocalRect();
+    around.x -= kDarkPastSides;
+    around.w += 2 * kDarkPastSides;
+    const Rect whole = SnapToPixels(around);
     const Vec2 c = UiRootToLocal(t->clipParams[0], t->clipParams[1]);
     const float radius = t->clipParams[2];
     const Vec2 q = UiRootToLocal(t->clipParams2[0], t->clipParams2[1]);
