@@ -24,8 +24,10 @@
 #include "gameplay/pointer_driver.h"
 #include "gameplay/tutorial_mgr.h"
 #include "screens/panel_game_start/panel_game_start.h"
+#include "screens/panel_level_list/panel_level_list.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "screens/panel_pop_up/tip_mgr.h"
+#include "screens/panel_start/panel_start.h"
 #include "services/analytics_log.h"
 
 namespace qd {
@@ -191,6 +193,12 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     engine.random.Seed(seed);
     const double start = engine.clock.time();
     flow->StartLevel(level);
+    // As the start screen's play button does: the screens that start levels go, and their
+    // buttons no longer lie over the tray.
+    if (UIManager::Instance().IsWindowShown<Panel_Start>())
+        UIManager::Instance().HideWindow<Panel_Start>(false);
+    if (UIManager::Instance().IsWindowShown<Panel_LevelList>())
+        UIManager::Instance().HideWindow<Panel_LevelList>(false);
     WaitUntilSettled();
 
     Board& board = *Board::instance();

@@ -7,6 +7,8 @@
 #include "gameplay/board.h"
 #include "gameplay/pointer_driver.h"
 #include "screens/panel_game_start/panel_game_start.h"
+#include "screens/panel_level_list/panel_level_list.h"
+#include "screens/panel_start/panel_start.h"
 
 namespace qd::test {
 
@@ -14,6 +16,8 @@ GameHarness::GameHarness(ContextOptions options, ScreenInfo screen) {
     if (options.dataDir.empty()) options.dataDir = data_.path();
     h_ = std::make_unique<Harness>(std::move(options));
     h_->platform().screen = screen;
+    // The scene learns the size at each frame; the start-up reads it before the first one.
+    engine().scene.screen = screen;
     Node* scene = engine().Instantiate("Scenes/Main");
     if (!scene) throw std::runtime_error("no first scene");
     start_ = scene->Find("GameStart")->GetComponent<GameStart>();
@@ -30,6 +34,9 @@ void GameHarness::Wait(double seconds) { Step(static_cast<int>(seconds * 60 + 0.
 
 void GameHarness::StartLevel(int level) {
     GameManager::Instance().StartLevel(level);
+    UIManager& ui = UIManager::Instance();
+    if (ui.IsWindowShown<Panel_Start>()) ui.HideWindow<Panel_Start>(false);
+    if (ui.IsWindowShown<Panel_LevelList>()) ui.HideWindow<Panel_LevelList>(false);
     for (int i = 0; i < 600 && UIManager::Instance().IsWindowShown<Panel_GameStart>(); ++i) Step();
 }
 
