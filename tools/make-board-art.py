@@ -110,13 +110,13 @@ def magnet():
 
 
 def bomb():
-    # Body up and left; the countdown the game draws at (70, 72) lands on its dark lower right.
-    return ('<circle cx="47" cy="57" r="31" fill="#05060c" opacity="0.3" transform="translate(0 3)"/>'
-            '<rect x="52" y="17" width="16" height="13" rx="3" fill="#4b5166" stroke="#0b0d16" stroke-width="3" transform="rotate(40 60 24)"/>'
-            '<circle cx="47" cy="57" r="31" fill="#23263a" stroke="#05060c" stroke-width="4"/>'
-            '<circle cx="37" cy="46" r="10" fill="#ffffff" opacity="0.28"/>'
-            '<circle cx="33" cy="42" r="4" fill="#ffffff" opacity="0.7"/>'
-            '<path d="M64 20 q6 -12 18 -8" stroke="#c99a5b" stroke-width="5" fill="none" stroke-linecap="round"/>'
+    # A large dark body: the countdown the game draws at its centre (48, 59) stays on it, two
+    # digits included. Its gloss is a thin arc on the rim, clear of the digits.
+    return ('<circle cx="48" cy="59" r="33" fill="#05060c" opacity="0.3" transform="translate(0 3)"/>'
+            '<rect x="54" y="15" width="16" height="13" rx="3" fill="#4b5166" stroke="#0b0d16" stroke-width="3" transform="rotate(40 62 22)"/>'
+            '<circle cx="48" cy="59" r="33" fill="#23263a" stroke="#05060c" stroke-width="4"/>'
+            '<path d="M20.4 54.1 A28 28 0 0 1 34 34.8" stroke="#ffffff" stroke-opacity="0.45" stroke-width="5" fill="none" stroke-linecap="round"/>'
+            '<path d="M66 17 q6 -12 18 -8" stroke="#c99a5b" stroke-width="5" fill="none" stroke-linecap="round"/>'
             + f'<polygon points="{star_path(84, 12, 11, 4, 6)}" fill="#ffb020"/>'
             + f'<polygon points="{star_path(84, 12, 6, 2.5, 6)}" fill="#fff6c0"/>')
 
@@ -137,13 +137,14 @@ def glyph(name, fill="#ffffff", shadow="#000000"):
 
 
 def colour_any(skin):
-    # The generic colour block: the four glyphs in their colours on a pearl tile.
+    # The generic colour block: the four glyphs in their colours on a pearl tile, each as large as a
+    # quarter of the tile allows, so they read on a small board.
     out = ""
-    spots = {"ColorRed": (30, 30), "ColorGreen": (70, 30), "ColorOrange": (30, 70), "ColorPurple": (70, 70)}
+    spots = {"ColorRed": (29, 29), "ColorGreen": (71, 29), "ColorOrange": (29, 71), "ColorPurple": (71, 71)}
     for name, (x, y) in spots.items():
         col = TILES[skin][name][1]
-        out += (f'<g transform="translate({x - 15} {y - 15}) scale(0.3)"><g fill="{col}" stroke="#1a1020" '
-                f'stroke-opacity="0.6" stroke-width="8">{GLYPHS[name]}</g></g>')
+        out += (f'<g transform="translate({x - 22} {y - 22}) scale(0.44)"><g fill="{col}" stroke="#1a1020" '
+                f'stroke-opacity="0.7" stroke-width="7" stroke-linejoin="round">{GLYPHS[name]}</g></g>')
     return out
 
 

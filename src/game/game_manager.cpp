@@ -16,6 +16,7 @@
 #include "gameplay/tutorial_mgr.h"
 #include "screens/panel_coin/panel_coin.h"
 #include "screens/panel_game/panel_game.h"
+#include "screens/panel_level_list/panel_level_list.h"
 #include "screens/panel_pop_up/tip_mgr.h"
 #include "screens/panel_setting/panel_setting.h"
 #include "screens/panel_start/panel_start.h"
@@ -107,7 +108,12 @@ void GameManager::StartLevel(int levelID) {
     BeginLevel();
     board->node()->SetActive(true);
     board->StartLevel(levelID);
-    UIManager::Instance().ShowWindow<Panel_Game>();
+    UIManager& ui = UIManager::Instance();
+    ui.ShowWindow<Panel_Game>();
+    // Whoever starts the level, the screens that start levels go, and their buttons no longer
+    // lie over the tray.
+    if (ui.IsWindowShown<Panel_Start>()) ui.HideWindow<Panel_Start>(false);
+    if (ui.IsWindowShown<Panel_LevelList>()) ui.HideWindow<Panel_LevelList>(false);
 }
 
 void GameManager::RestartGame() {

@@ -40,6 +40,7 @@ void Board::Load(const nlohmann::json& f) {
     prefab::Read(f, "gridPreview", gridPreviewPath);
     prefab::Read(f, "chessBoardSp", chessBoardPath);
     prefab::Read(f, "shapeDownScale", shapeDownScale);
+    prefab::Read(f, "trayPieceBox", trayPieceBox);
     prefab::Read(f, "totalBlockNum", totalBlockNum);
     prefab::Read(f, "debug", debug);
     if (auto it = f.find("shapeContaints"); it != f.end() && it->is_array())
@@ -115,6 +116,15 @@ void Board::OnDestroy() {
 const BlockPtr& Board::Cell(int row, int col) const {
     if (row < 0 || col < 0 || row >= rowSize || col >= colSize) return kNoCell;
     return mapDatas[static_cast<size_t>(row * colSize + col)];
+}
+
+float Board::TrayScale(int cols, int rows) const {
+    // A piece of n cells spans n cells and the n - 1 gaps between them.
+    auto span = [this](int n) { return (pixelCellSize * n + pixelCellOffset * (n - 1)) / 100 * boardScale; };
+    float s = shapeDownScale;
+    if (cols > 0 && trayPieceBox.x > 0) s = std::min(s, trayPieceBox.x / span(cols));
+    if (rows > 0 && trayPieceBox.y > 0) s = std::min(s, trayPieceBox.y / span(rows));
+    return s;
 }
 
 BlockPtr Board::CreateBlock(int i, int j, Node* parent, const Node* prefab, GameLayer layer, int itemType) {

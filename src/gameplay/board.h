@@ -135,8 +135,15 @@ public:
     const ItemConfig& Items() const { return itemConfig; }
     // The tray's three slot nodes, where each dealt piece rests.
     const std::vector<Node*>& TraySlots() const { return shapeContaints; }
+    // A tray piece is in the finger (picked up and not yet let go).
+    bool IsDragging() const { return isDrag; }
     // The scale of a piece resting in the tray.
     float ShapeDownScale() const { return shapeDownScale; }
+    // The scale a tray piece of cols x rows cells rests at: ShapeDownScale, or less for a piece
+    // too long for its slot's box (TrayPieceBox), so neighbouring pieces keep a gap and a tall one
+    // stays clear of the buttons below the tray.
+    float TrayScale(int cols, int rows) const;
+    Vec2 TrayPieceBox() const { return trayPieceBox; }
     // Pieces of the current tray still to be put down before the next tray comes.
     int PiecesLeft() const { return currentBlockNum; }
     // Pieces put down since the level started (a revival goes on counting).
@@ -172,6 +179,7 @@ private:
     std::string chessBoardPath = "ChessBoard";     // child with the background sprite
     std::vector<std::string> shapeContaintPaths;   // the three tray slots
     float shapeDownScale = 0.65f;
+    Vec2 trayPieceBox{3.0f, 2.9f};  // world units a resting tray piece may cover at most
     int totalBlockNum = 3;
 
     // ---- state

@@ -218,10 +218,11 @@ Shape* Board::GenerateShape(Node* target, const IntGrid& data) {
                    200;
     };
     const float l = half(cols), h = half(rows);
-    n->SetLocalPosition({l * shapeDownScale, h * shapeDownScale, 0});
+    const float down = TrayScale(cols, rows);
+    n->SetLocalPosition({l * down, h * down, 0});
     box->offset = {-l, -h};
     Shape* s = n->AddComponent<Shape>();
-    s->Init(cols, rows, data, n->position(), shapeDownScale, boardScale, {l, h});
+    s->Init(cols, rows, data, n->position(), down, boardScale, {l, h});
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             if (data.cells[static_cast<size_t>((rows - 1 - r) * cols + c)] != 1) continue;

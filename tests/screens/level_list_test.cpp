@@ -126,6 +126,8 @@ TEST_F(LevelListTest, ThirtyLevelsMakeThreePagesEndingInComingSoonAndHiddenButto
               DumpJson::parse(R"(["unselected", "unselected", "unselected", "selected", "hidden"])"));
     EXPECT_FALSE(ArrowShown("RightBtn"));
     EXPECT_TRUE(ArrowShown("LeftBtn"));
+    ASSERT_NE(list()->m_PageText, nullptr);
+    EXPECT_EQ(list()->m_PageText->text, "3 / 3");
 }
 
 TEST_F(LevelListTest, LocksFollowThePassedLevelAndTheMarkerTheCurrentOne) {
@@ -177,6 +179,7 @@ TEST_F(LevelListTest, ARestingReleaseSnapsBackAndASwipeTurnsExactlyOnePage) {
 
     Drag(-800, 4);  // nearly a whole page fast: one page, not two
     EXPECT_EQ(Dump()["page"], 2);
+    EXPECT_EQ(list()->m_PageText->text, "3 / 3") << "the page number follows a swipe";
 }
 
 TEST_F(LevelListTest, ATappedLevelStartsOnceAndTheRedrawnPageTakesTapsAgain) {

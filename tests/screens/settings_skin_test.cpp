@@ -43,7 +43,9 @@ TEST(SettingsWindow, PlateAndButtonsFollowWhereItWasOpened) {
         float height;
         bool inGame;
     };
-    for (const Case& c : {Case{"home", 600, false}, Case{"game", 905, true}, Case{"home", 600, false}}) {
+    for (const Case& c :
+         {Case{"home", Panel_Setting::kHomeHeight, false}, Case{"game", Panel_Setting::kGameHeight, true},
+          Case{"home", Panel_Setting::kHomeHeight, false}}) {
         SettingWindowTip::ShowTip(c.uitype);
         auto* w = UIManager::Instance().GetWindow<Panel_Setting>();
         ASSERT_NE(w, nullptr);

@@ -2,8 +2,12 @@
 // is ready, and what the back key does in each window.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 #include "context/game_tool.h"
 #include "context/local_clock.h"
+#include "data/localization.h"
 #include "data/player_data_mgr.h"
 #include "engine/components.h"
 #include "engine/engine.h"
@@ -102,6 +106,49 @@ TEST_F(ScreensTest, AGiftTooSmallToFlyStillShowsOnTheBalance) {
     ButtonAt(coin, "BG/ItemFree/CoinClaimBtn")->Click();
     EXPECT_EQ(record.coin, 15);
     EXPECT_EQ(coin->CoinText->text, "15");
+}
+
+// Once the gift is taken the window says when the next one comes, in the player's language, and
+// counts down while it is shown; when the next day begins the claim is back.
+TEST_F(ScreensTest, AfterTheGiftTheWindowSaysWhenTheNextComes) {
+    Player& record = PlayerDataMgr::Instance().UserDataForTests();
+    record.claimCoinUnix = "0";
+    LocalClock& clock = LocalClock::Instance();
+    clock.SetFixed(LocalClock::At(2026, 3, 10, 18, 48));
+    CoinWindowTip::ShowTip(UiPosition::home, AdNeedType::gold);
+    auto* coin = ui().GetWindow<Panel_Coin>();
+    ASSERT_NE(coin->NextGift, nullptr);
+    Node* claim = coin->node()->Find("BG/ItemFree/CoinClaimBtn");
+    EXPECT_TRUE(claim->activeSelf());
+    EXPECT_FALSE(coin->NextGift->node()->activeSelf());
+    claim->GetComponent<Button>()->Click();
+    EXPECT_FALSE(claim->activeSelf()) << "no grey Claim left";
+    EXPECT_TRUE(coin->NextGift->node()->activeSelf());
+    LocalizationMgr& texts = LocalizationMgr::Instance();
+    const std::pair<LanguageName, const char*> waits[] = {
+        {LanguageName::c_english, "Next gift in\n5 h 12 min"},
+        {LanguageName::c_chs, "下一份礼物\n5小时12分钟后"},
+        {LanguageName::c_portuguese, "Próximo presente em\n5 h 12 min"},
+        {LanguageName::c_russian, "Новый подарок через\n5 ч 12 мин"},
+    };
+    for (auto [language, wait] : waits) {
+        texts.SetLanguage(language);
+        game.Step();
+        EXPECT_EQ(coin->NextGift->text, wait) << LanguageNameText(language);
+    }
+    texts.SetLanguage(LanguageName::c_english);
+    // minutes rounded up; under an hour the minutes alone
+    for (auto [minute, second, wait] :
+         {std::tuple{1, 0, "Next gift in\n59 min"}, std::tuple{59, 30, "Next gift in\n1 min"}}) {
+        clock.SetFixed(LocalClock::At(2026, 3, 10, 23, minute, second));
+        game.Step();
+        EXPECT_EQ(coin->NextGift->text, wait);
+    }
+    clock.SetFixed(LocalClock::At(2026, 3, 11, 0, 0, 0));
+    game.Step();
+    EXPECT_TRUE(claim->activeSelf()) << "a new day, a new gift";
+    EXPECT_TRUE(claim->GetComponent<Button>()->IsInteractable());
+    EXPECT_FALSE(coin->NextGift->node()->activeSelf());
 }
 
 TEST_F(ScreensTest, VideoCoinsWithNoVideoReadyOpenTheTipAndSayWhy) {

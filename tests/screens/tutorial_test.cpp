@@ -195,6 +195,41 @@ TEST_F(TutorialTest, ThePieceInTheFingerDrawsOverTheDim) {
     for (SpriteRenderer* s : sprites) EXPECT_EQ(s->sortingLayer, SortingLayer::Default) << s->node()->name;
 }
 
+// While the player holds the piece the hand stops showing the move; let go without making it, the
+// hand shows it again from the slot.
+TEST_F(TutorialTest, TheHandRestsWhileThePieceIsHeld) {
+    test::GameHarness game(options);
+    game.StartLevel(2);
+    Panel_Tutorial* w = Window();
+    ASSERT_TRUE(w && w->m_hand->activeSelf());
+    game.Wait(1.0);
+    ASSERT_GT(w->m_handImg->color.a, 0.5f) << "showing the move";
+    Vec2 from;
+    ASSERT_TRUE(PointerDriver::PiecePressPoint(1, &from));
+    Input& in = game.engine().input;
+    in.PushDown(from);
+    game.Step();
+    const Vec3 restedAt = w->m_hand->localPosition();
+    for (int i = 0; i < 300; ++i) {  // five seconds held: two rounds of the loop
+        in.PushMove(from + Vec2{0, -static_cast<float>(i % 40)});
+        game.Step();
+        ASSERT_EQ(w->m_handImg->color.a, 0.0f) << "frame " << i;
+        ASSERT_EQ(w->m_hand->localPosition(), restedAt) << "frame " << i;
+    }
+    EXPECT_FALSE(w->Mask().darks.empty()) << "the dim stays while the piece is held";
+    in.PushUp(from);  // over the tray: the piece flies back
+    game.Step();
+    game.Wait(1.0);
+    EXPECT_GT(w->m_handImg->color.a, 0.5f) << "the hand shows the move again";
+    const Vec2 slot = w->ScreenToLocal(game.ScreenOf(game.board().TraySlots()[1]->position()));
+    EXPECT_GT(w->m_hand->localPosition().y, slot.y + 10) << "on its way from the slot";
+    // The move made ends the guide; the hand does not come back.
+    game.Place(1, 3, 3);
+    game.Step(30);
+    EXPECT_FALSE(WindowShown());
+    EXPECT_EQ(w->m_handImg->color.a, 0.0f);
+}
+
 TEST_F(TutorialTest, QuittingDuringTheGuideLeavesItDue) {
     {
         test::GameHarness game(options);

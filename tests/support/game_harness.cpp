@@ -14,6 +14,8 @@ GameHarness::GameHarness(ContextOptions options, ScreenInfo screen) {
     if (options.dataDir.empty()) options.dataDir = data_.path();
     h_ = std::make_unique<Harness>(std::move(options));
     h_->platform().screen = screen;
+    // The scene learns the size at each frame; the start-up reads it before the first one.
+    engine().scene.screen = screen;
     Node* scene = engine().Instantiate("Scenes/Main");
     if (!scene) throw std::runtime_error("no first scene");
     start_ = scene->Find("GameStart")->GetComponent<GameStart>();

@@ -27,7 +27,8 @@ public:
     void Step(int frames = 1) { h_->Step(frames); }
     void Wait(double seconds);
 
-    // GameManager.StartLevel, then frames until the level intro has closed.
+    // GameManager.StartLevel, then frames until the level intro has closed. The start screen and
+    // the level list go, as their buttons that start a level take them away.
     void StartLevel(int level);
     // A finger presses the piece in the slot, drags it so that its bottom-left map cell lies over
     // board cell (row, col), and lifts; returns in the frame after the release.

@@ -3,6 +3,8 @@
 board art written by tools/make-board-art.py is up to date.
 
 Usage: board_art.py <project root>
+It also checks that the generic colour block's four symbols are drawn large enough to tell apart
+on a small board: each at least 40 % of the tile (a 540-wide window draws a tile 50 px wide).
 nanosvg silently skips text, filters, masks, clip paths, patterns, <use>, CSS and embedded
 images, so a picture using one of them loses part of itself in the game without any error. It
 also reads the ends of a bounding-box gradient without a percent sign as pixels, and a gradient must come before the
@@ -46,8 +48,24 @@ def problems(path):
     return out
 
 
+SCALED = re.compile(r"scale\(([\d.]+)\)")
+
+
+def small_colour_symbols(path):
+    # Each symbol is a 100 x 100 glyph scaled into the tile's 100 x 100 box.
+    scales = [float(s) for s in SCALED.findall(open(path).read())]
+    if len(scales) != 4:
+        return [f"{len(scales)} scaled symbols, not four"]
+    return [f"a symbol drawn at {s:.0%} of the tile" for s in scales if s < 0.4]
+
+
 def main(root):
     failures = 0
+    for skin in ("Skin0", "Skin1"):
+        path = os.path.join(root, "assets", "Sprites", "Items", skin, "Color.svg")
+        for p in small_colour_symbols(path):
+            print(f"{os.path.relpath(path, root)}: {p}")
+            failures += 1
     sprites = os.path.join(root, "assets", "Sprites")
     for folder, _, files in os.walk(sprites):
         for name in sorted(files):

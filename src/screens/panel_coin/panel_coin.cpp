@@ -1,6 +1,8 @@
 #include "screens/panel_coin/panel_coin.h"
 
+#include <algorithm>
 #include <any>
+#include <charconv>
 
 #include "context/game_flow.h"
 #include "context/game_response.h"
@@ -24,13 +26,39 @@ Text* TextAt(Node* root, const char* path) {
     return n ? n->GetComponent<Text>() : nullptr;
 }
 
+std::string Translated(const char* key) { return LocalizationMgr::Instance().GetString(key).value_or(key); }
+
+// The text with "{0}" and "{1}" replaced by the two numbers.
+std::string Fill(std::string text, int first, int second) {
+    for (auto [mark, value] : {std::pair{"{0}", first}, std::pair{"{1}", second}})
+        if (const size_t at = text.find(mark); at != std::string::npos)
+            text.replace(at, 3, std::to_string(value));
+    return text;
+}
+
 }  // namespace
+
+std::chrono::seconds NextGiftIn(int64_t claimUnix, LocalTime now) {
+    using namespace std::chrono;
+    const LocalTime claimed = GameTool::GetUnixDateTime(claimUnix);
+    const LocalTime next = floor<days>(claimed) + days{1};
+    return duration_cast<seconds>(next - now);
+}
+
+std::string NextGiftText(std::chrono::seconds left) {
+    const int minutes = static_cast<int>(std::max<int64_t>(0, (left.count() + 59) / 60));
+    const std::string wait = minutes >= 60
+                                 ? Fill(Translated("Coin.InHoursMinutes"), minutes / 60, minutes % 60)
+                                 : Fill(Translated("Coin.InMinutes"), minutes, 0);
+    return Translated("Coin.NextGift") + "\n" + wait;
+}
 
 void Panel_Coin::OnInit() {
     Node* bg = node()->Find("BG");
     if (!bg) log::Error("Panel_Coin: the plate \"BG\" is missing");
     if (Node* claim = bg ? bg->Find("ItemFree/CoinClaimBtn") : nullptr)
         ClaimBtn = claim->GetComponent<Button>();
+    NextGift = TextAt(bg, "ItemFree/NextGift");
     ClaimIconText = TextAt(bg, "ItemFree/Coin/CoinText");
     FreeIconText = TextAt(bg, "ItemVideo/Coin/CoinText");
     CoinText = TextAt(node(), "CoinBtn/Text");
@@ -54,12 +82,42 @@ void Panel_Coin::RegisterEvent() {
 }
 
 void Panel_Coin::ShowCoin() {
-    if (CoinText) CoinText->text = std::to_string(PlayerDataMgr::Instance().UserData().coin);
+    if (CoinText) CoinText->text = std::to_string(CoinsInFlight::ShownBalance());
+}
+
+void Panel_Coin::ShowClaimState() {
+    checkedAt_ = LocalClock::Instance().Now();
+    IGameFlow* flow = GameFlow();
+    const bool canClaim = flow && flow->IsCanClaimCoin();
+    if (ClaimBtn) {
+        ClaimBtn->interactable = canClaim;
+        ClaimBtn->node()->SetActive(canClaim || !NextGift);
+    }
+    if (!NextGift) return;
+    NextGift->node()->SetActive(!canClaim);
+    if (canClaim) return;
+    int64_t claimed = 0;
+    const std::string& unix = PlayerDataMgr::Instance().UserData().claimCoinUnix;
+    std::from_chars(unix.data(), unix.data() + unix.size(), claimed);
+    std::string wait = NextGiftText(NextGiftIn(claimed, checkedAt_));
+    const LanguageName language = LocalizationMgr::Instance().CurrentLanguage();
+    if (wait != shownWait_ || language != shownLanguage_) {
+        shownWait_ = std::move(wait);
+        shownLanguage_ = language;
+        NextGift->text = shownWait_;
+    }
+}
+
+void Panel_Coin::OnWindowUpdate() {
+    // Once a clock second is plenty for a wait counted in minutes; a new language at once.
+    if (LocalClock::Instance().Now() != checkedAt_ ||
+        (NextGift && NextGift->node()->activeSelf() &&
+         LocalizationMgr::Instance().CurrentLanguage() != shownLanguage_))
+        ShowClaimState();
 }
 
 void Panel_Coin::OnBeforeShow(const UIWindowContextData* data) {
-    IGameFlow* flow = GameFlow();
-    if (ClaimBtn) ClaimBtn->interactable = flow && flow->IsCanClaimCoin();
+    ShowClaimState();
     if (data) {
         if (auto v = data->GetAs<std::string>("needfrom")) needfrom = *v;
         if (auto v = data->GetAs<std::string>("uifrom")) uifrom = *v;
@@ -83,7 +141,7 @@ void Panel_Coin::OnClaim() {
     IGameFlow* flow = GameFlow();
     if (flow && flow->IsCanClaimCoin()) {
         PlayerDataMgr::Instance().ClaimDailyCoins(claimCoin, GameTool::GetCurrentTimeUnix());
-        if (ClaimBtn) ClaimBtn->interactable = false;
+        ShowClaimState();
         FlyCoins(claimCoinPos, claimCoin);
     }
     EventManager::GoldGet(uifrom);
@@ -106,8 +164,8 @@ void Panel_Coin::OnFreeVideo() {
 }
 
 void Panel_Coin::FlyCoins(Node* from, int coins) {
-    // One coin flies for every ten; the balance is booked already and the landings show it.
-    FlyRewardCoins(from, CoinPos, coins / 10);
+    // One coin flies for every ten; the balance is booked already and counts up as they land.
+    FlyRewardCoins(from, CoinPos, coins / 10, coins);
 }
 
 }  // namespace qd

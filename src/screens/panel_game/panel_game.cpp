@@ -1,6 +1,7 @@
 #include "screens/panel_game/panel_game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "context/game_flow.h"
@@ -14,6 +15,7 @@
 #include "gameplay/board.h"
 #include "gameplay/eff_fly_mgr.h"
 #include "gameplay/tutorial_mgr.h"
+#include "screens/coin_flight.h"
 #include "screens/panel_coin/coin_window_tip.h"
 #include "screens/panel_setting/setting_window_tip.h"
 #include "screens/panel_skin/panel_skin.h"
@@ -152,8 +154,34 @@ void Panel_Game::RefreshProps() {
     if (!allowed) dragHammer = false;
 }
 
+void Panel_Game::KeepTargetsOverBoard() {
+    Node* target = slots.itemParent ? slots.itemParent->parent() : nullptr;
+    RectTransform* rect = target ? target->rect() : nullptr;
+    const Board* board = Board::instance();
+    Scene& scene = Engine::Current().scene;
+    const Camera* main = scene.MainCamera();
+    const Camera* ui = scene.InterfaceCamera();
+    if (!rect || !board || !main || !ui || !target->parent() || board->Rows() <= 0) return;
+    const BlockPtr& top = board->Cell(board->Rows() - 1, 0);
+    const Node* cell = top ? top->sceneNode() : nullptr;
+    if (!cell) return;
+    const float rowTop = cell->position().y + board->Pitch() / 2;
+    // The world height wanted, in the parent's space of "Target".
+    Node* parent = target->parent();
+    const Vec3 want = parent->InverseTransformPoint(
+        ui->ScreenToWorld(main->WorldToScreen({0, rowTop + kTargetsAboveBoard, 0})));
+    const Rect box = rect->LocalRect();
+    float dy = want.y - (target->localPosition().y + box.y);
+    if (Node* bar = node()->Find("TopBar"); bar && bar->rect() && bar->parent() == parent) {
+        const float barBottom = bar->localPosition().y + bar->rect()->LocalRect().y;
+        dy = std::min(dy, barBottom - (target->localPosition().y + box.y + box.h));
+    }
+    // Only a real move: a steady frame writes nothing, so nothing is drawn anew.
+    if (std::abs(dy) > 0.25f) rect->anchoredPosition.y += dy;
+}
+
 void Panel_Game::RefreshCoinText() {
-    if (m_iconText) m_iconText->text = std::to_string(Record().coin - coinsInFlight_);
+    if (m_iconText) m_iconText->text = std::to_string(CoinsInFlight::ShownBalance());
 }
 
 void Panel_Game::OnMoveItemToTargetPos(ItemType type, const Node& original) {
@@ -181,17 +209,7 @@ void Panel_Game::OnMoveCoinToTargetPos(int coins, Vec3 worldPos) {
     if (coins <= 0) return;
     // The board paid the coins into the record already; the counter catches up coin by coin as
     // they land.
-    coinsInFlight_ += coins;
-    const Vec3 end = m_iconPos ? m_iconPos->position() : Vec3{};
-    NodeRef self(node());
-    EffFlyMgr::OnMoveToTargetPos(
-        EffFlyMgr::CointItemPoolName, coins, worldPos, end,
-        [self, this] {
-            if (!self) return;
-            coinsInFlight_ = std::max(0, coinsInFlight_ - 1);
-            GameResponse::Instance().OnCoinUpdate.Raise();
-        },
-        nullptr);
+    FlyCoinsToBalance(worldPos, m_iconPos ? m_iconPos->position() : Vec3{}, coins, coins);
 }
 
 void Panel_Game::OnItemTargetScaleAction() {

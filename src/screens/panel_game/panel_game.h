@@ -1,6 +1,7 @@
 // The in-game screen over the board: the level number, the coin balance, the level's target slots
 // with their remaining counts, and the two props with their prices (the hammer, dragged from its
-// button onto the board, and the change of the tray's shapes).
+// button onto the board, and the change of the tray's shapes). The target slots stand just above
+// the board on every screen shape, however tall.
 #pragma once
 
 #include "data/localization.h"
@@ -18,11 +19,15 @@ public:
     static constexpr int maxItemCount = TargetSlots::maxItemCount;
     // The hammer hangs this far above the finger, so the finger does not hide what it breaks.
     static constexpr float kHammerAboveFinger = 2.0f;
+    // The target slots' lower edge stands this far above the board's top row of cells, counted
+    // from half a cell pitch above their centres (world units).
+    static constexpr float kTargetsAboveBoard = 0.21f;
 
     void OnInit() override;
     void OnInitEnd() override;
     void OnBeforeShow(const UIWindowContextData* data) override;
     void OnClickCollider(Node* button) override;
+    void OnWindowLateUpdate() override { KeepTargetsOverBoard(); }
 
     void OnInitItemTarget() { slots.OnInitItemTarget(); }
     // Flies a copy of an item that left the board into its target's counter.
@@ -34,6 +39,9 @@ public:
     void RefreshCoinText();
     // The prop buttons take presses only while the level is being played.
     void RefreshProps();
+    // Moves "Target" to its place over the board (never into the top bar). The bar is anchored to
+    // the top of the screen and the board to its middle, so on a taller screen the two part.
+    void KeepTargetsOverBoard();
 
     // The hammer's pointer events.
     void OnHammerDown(Vec2 screen);
@@ -56,7 +64,6 @@ public:
 private:
     void MoveHammer(Vec2 screen);
     void HammerTrigger(Vec2 screen);
-    int coinsInFlight_ = 0;
 };
 
 }  // namespace qd

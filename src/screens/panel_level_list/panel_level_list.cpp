@@ -19,10 +19,12 @@ void Panel_LevelList::OnInit() {
     m_DotScrollview = dots ? dots->GetComponent<DotScrollview>() : nullptr;
     m_LeftBtn = node()->Find("BG/LeftBtn");
     m_RightBtn = node()->Find("BG/RightBtn");
+    if (Node* label = node()->Find("BG/PageText")) m_PageText = label->GetComponent<Text>();
     if (!m_LevelScrollView) log::Error("Panel_LevelList: no LevelScrollView on \"BG/SVRoot\"");
     if (!m_DotScrollview) log::Error("Panel_LevelList: no DotScrollview on \"BG/DotRoot\"");
     if (!m_LeftBtn || !m_RightBtn)
         log::Error("Panel_LevelList: \"BG/LeftBtn\" or \"BG/RightBtn\" is missing");
+    if (!m_PageText) log::Error("Panel_LevelList: the page number \"BG/PageText\" is missing");
     if (m_DotScrollview) m_DotScrollview->mLevelScrollView = m_LevelScrollView;
     NodeRef self(node());
     GameResponse::Instance().OnLevelListPageChange.Add([self, this](int page) {
@@ -60,7 +62,12 @@ void Panel_LevelList::OnAndroidBackDown() {
 }
 
 void Panel_LevelList::OnPageChange(int page) {
-    if (!m_LevelScrollView || !m_LeftBtn || !m_RightBtn) return;
+    if (!m_LevelScrollView) return;
+    // The dots show only a few pages at a time; the number says where among all of them.
+    if (m_PageText)
+        m_PageText->text =
+            std::to_string(page + 1) + " / " + std::to_string(m_LevelScrollView->mTotalPageCount);
+    if (!m_LeftBtn || !m_RightBtn) return;
     // Each arrow only where there is a page that way: a single page shows neither.
     m_LeftBtn->SetActive(page > 0);
     m_RightBtn->SetActive(page < m_LevelScrollView->mTotalPageCount - 1);

@@ -1,5 +1,6 @@
 // The level chooser: pages of twelve level buttons that the player swipes or steps through with
-// the arrows, the page dots below, and the way back to the start screen.
+// the arrows, the page dots below with the page number over them ("3 / 11"), and the way back to
+// the start screen.
 #pragma once
 
 #include "screens/simple_window.h"
@@ -8,6 +9,7 @@ namespace qd {
 
 class LevelScrollView;
 class DotScrollview;
+class Text;
 
 class Panel_LevelList
     : public SimpleWindow<Panel_LevelList, UIWindowType::Normal2, UIWindowBgMaskMode::None> {
@@ -25,6 +27,7 @@ public:
     DotScrollview* m_DotScrollview = nullptr;
     Node* m_LeftBtn = nullptr;
     Node* m_RightBtn = nullptr;
+    Text* m_PageText = nullptr;  // "page / pages", counted from 1
 
 private:
     void OnPageChange(int page);

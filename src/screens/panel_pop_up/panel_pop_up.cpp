@@ -6,6 +6,7 @@
 #include "data/player_data_mgr.h"
 #include "engine/log.h"
 #include "screens/back_key.h"
+#include "screens/coin_flight.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 
 namespace qd {
@@ -67,7 +68,7 @@ void Panel_GameOverPopUp::OnInit() {
 }
 
 void Panel_GameOverPopUp::OnCoinUpdate() {
-    if (coinText) coinText->text = std::to_string(PlayerDataMgr::Instance().UserData().coin);
+    if (coinText) coinText->text = std::to_string(CoinsInFlight::ShownBalance());
 }
 
 }  // namespace qd

@@ -263,7 +263,7 @@ void SuccessTipItem::OnNext() {
         GameOverTipMgr::Hide();
     };
     // A flight of no coins never completes: without a reward the next level starts at once.
-    FlyRewardCoins(rewardCoinPos, fixedCoinPos, m_rewardCoin, next);
+    FlyRewardCoins(rewardCoinPos, fixedCoinPos, m_rewardCoin, m_rewardCoin, next);
 }
 
 // ---- failure

@@ -78,14 +78,10 @@ void Panel_Setting::ShowGameSetting(bool inGame) {
     for (Node* n : {continueItem, replayItem, homeItem})
         if (n) n->SetActive(inGame);
     if (contactItem) contactItem->SetActive(!inGame);
-    if (BG) {
-        BG->sizeDelta.y = inGame ? kGameHeight : kHomeHeight;
-        // The tall plate's corners hold up only near its own shape; the low one takes the wide plate.
-        if (Image* plate = BG->node()->GetComponent<Image>())
-            plate->sprite.Set(inGame ? "Sprites/UI/PlateWindow" : "Sprites/UI/PlateSmall");
-    }
-    // The square buttons carry their captions below them, so their row stands higher.
-    if (RectTransform* row = listBtn ? listBtn->rect() : nullptr) row->anchoredPosition.y = inGame ? 220 : 80;
+    if (BG) BG->sizeDelta.y = inGame ? kGameHeight : kHomeHeight;
+    // The square buttons carry their captions below them, so their row stands higher; either row
+    // keeps the gap to the switches above it that the switches keep to the ribbon.
+    if (RectTransform* row = listBtn ? listBtn->rect() : nullptr) row->anchoredPosition.y = inGame ? 194 : 86;
 }
 
 void Panel_Setting::OnClickBgMask() { Hide(); }

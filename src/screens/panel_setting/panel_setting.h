@@ -23,8 +23,8 @@ public:
     static constexpr const char* kName = "Panel_Setting";
     static constexpr const char* kResPath = "UIPrefabs/Panel_Setting/Panel_Setting";
     // The plate's height in a level and at home.
-    static constexpr float kGameHeight = 905;
-    static constexpr float kHomeHeight = 600;
+    static constexpr float kGameHeight = 890;
+    static constexpr float kHomeHeight = 750;
 
     void OnInit() override;
     void OnBeforeShow(const UIWindowContextData* data) override;

@@ -10,6 +10,7 @@
 #include "engine/components.h"
 #include "engine/log.h"
 #include "framework/ui/ui_manager.h"
+#include "screens/coin_flight.h"
 #include "screens/panel_coin/coin_window_tip.h"
 #include "screens/panel_level_list/panel_level_list.h"
 #include "screens/panel_setting/setting_window_tip.h"
@@ -35,7 +36,7 @@ void Panel_Start::RegisterEvent() {
 }
 
 void Panel_Start::ShowCoin() {
-    if (iconText) iconText->text = std::to_string(PlayerDataMgr::Instance().UserData().coin);
+    if (iconText) iconText->text = std::to_string(CoinsInFlight::ShownBalance());
 }
 
 void Panel_Start::OnBeforeShow(const UIWindowContextData*) {

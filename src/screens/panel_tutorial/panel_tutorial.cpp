@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "framework/ui/ui_manager.h"
+#include "gameplay/board.h"
 #include "gameplay/tutorial_mgr.h"
 
 namespace qd {
@@ -68,6 +69,7 @@ void Panel_Tutorial::Reset() {
     }
     if (m_diban) m_diban->SetActive(false);
     if (m_handImg) m_handImg->color.a = 0;
+    handResting_ = false;
 }
 
 Vec3 Panel_Tutorial::WorldToLocal(Vec3 world) const {
@@ -99,14 +101,8 @@ void Panel_Tutorial::OnHandMove(Vec3 start, Vec3 end, bool showDiBan, float diba
     PlayHandLoop();
     if (m_diban) {
         if (showDiBan) {
-            // Over the target cell, kept whole on the screen when the cell lies near an edge.
-            Vec3 at = handEnd_ + Vec3{0, 100 + dibanY, 0};
-            if (const RectTransform* plate = m_diban->rect(); plate && node()->rect()) {
-                const Rect whole = node()->rect()->LocalRect();
-                const float half = plate->sizeDelta.x / 2 + 20;
-                if (whole.w > 2 * half) at.x = std::clamp(at.x, whole.x + half, whole.x + whole.w - half);
-            }
-            m_diban->SetLocalPosition(at);
+            // Above the target cell until the clear rectangle is known (PlaceCaption).
+            m_diban->SetLocalPosition(handEnd_ + Vec3{0, 100 + dibanY, 0});
         } else {
             m_diban->SetActive(false);
         }
@@ -226,6 +222,39 @@ void Panel_Tutorial::LayMask() {
             darks_[i]->SetActive(false);
 }
 
-void Panel_Tutorial::OnWindowLateUpdate() { LayMask(); }
+void Panel_Tutorial::PlaceCaption() {
+    TutorialMgr* t = TutorialMgr::InstanceNotAutoCreate();
+    if (!t || !m_diban || !m_diban->activeSelf() || !node()->rect()) return;
+    // Centred on the screen, its foot just over the clear rectangle: the row or square it speaks
+    // of stays in view, and so do the items two rows above it.
+    const Rect whole = node()->rect()->LocalRect();
+    const Vec2 box = UiRootToLocal(t->clipParams2[0], t->clipParams2[1]);
+    const Vec3 at{whole.Center().x, box.y + t->clipParams2[3] + kCaptionGap, m_diban->localPosition().z};
+    const Vec3 now = m_diban->localPosition();
+    if (std::abs(now.x - at.x) > 0.01f || std::abs(now.y - at.y) > 0.01f) m_diban->SetLocalPosition(at);
+}
+
+void Panel_Tutorial::RestHandWhileDragging() {
+    if (!m_hand || !m_hand->activeSelf()) return;
+    const Board* board = Board::instance();
+    const bool held = board && board->IsDragging();
+    if (held && !handResting_) {
+        // The player is making the move: the hand stops showing it.
+        Engine::Current().tweens.Kill(handMoveSequence);
+        handMoveSequence = 0;
+        if (m_handImg) m_handImg->color.a = 0;
+        handResting_ = true;
+    } else if (!held && handResting_) {
+        handResting_ = false;
+        const TutorialMgr* t = TutorialMgr::InstanceNotAutoCreate();
+        if (t && t->IsTutorialRunning()) PlayHandLoop();  // let go without the move: show it again
+    }
+}
+
+void Panel_Tutorial::OnWindowLateUpdate() {
+    RestHandWhileDragging();
+    LayMask();
+    PlaceCaption();
+}
 
 }  // namespace qd

@@ -1,5 +1,6 @@
 // The tutorial window: a pointing hand sliding, over and over, from tray slot 1 to the guide's
-// target cell, an optional caption, and a mask that darkens everything but two clip areas (a
+// target cell (resting while the player holds a piece), an optional caption centred on the screen
+// just above the board's clear rectangle, and a mask that darkens everything but two clip areas (a
 // circle round the slot, a rectangle on the board). Nothing in it takes a touch, so presses reach
 // the tray and the board below.
 #pragma once
@@ -23,6 +24,8 @@ public:
         "Can be eliminated when two magnets are in the same row or column.";
     static constexpr const char* kColorCaption =
         "Each time a block is placed, the color block will randomly change a color.";
+    // The caption plate's lower edge stands this far above the board's clear rectangle.
+    static constexpr float kCaptionGap = 10;
 
     void OnInit() override;
     void OnWindowLateUpdate() override;
@@ -65,8 +68,12 @@ private:
     Rect SnapToPixels(Rect r, float nudgeLow = 0, float nudgeHigh = 0) const;
     void PlayHandLoop();
     void LayMask();
+    void PlaceCaption();
+    // Stops the hand while a piece is held and starts it again when the piece is back.
+    void RestHandWhileDragging();
 
     Vec3 handStart_{}, handEnd_{};
+    bool handResting_ = false;
     std::vector<Node*> darks_;  // the mask's rectangles, made as needed
     Node* ring_ = nullptr;      // the dark square with the circle cut out
 };
