@@ -209,11 +209,18 @@ def main():
 
             prefs = os.path.join(home, ".local", "share", "quadrille", "prefs.json")
             x.focus(x.root())
+            # Progress is saved as it changes, so the file is there already: wait for the
+            # snapshot of the running level that only the focus loss writes.
+            def saved_record():
+                try:
+                    return json.loads(json.load(open(prefs)).get("PlayerData", "{}"))
+                except (OSError, ValueError):
+                    return {}
             deadline = time.monotonic() + 10
-            while not os.path.exists(prefs) and time.monotonic() < deadline:
+            record = saved_record()
+            while not (record.get("m_levelFile") or {}).get("levelID") and time.monotonic() < deadline:
                 time.sleep(0.1)
-            saved = json.load(open(prefs)) if os.path.exists(prefs) else {}
-            record = json.loads(saved.get("PlayerData", "{}"))
+                record = saved_record()
             check(game.poll() is None and (record.get("m_levelFile") or {}).get("levelID") == "1",
                   "losing the focus saved the running level while the game goes on")
             x.focus(window)
