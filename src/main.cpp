@@ -155,17 +155,22 @@ int main(int argc, char** argv) {
     cli.add_option("--debug-shapes", debugShapes,
                    "Developer trays: shape numbers, three a tray (e.g. 1,1,5,10,10,10)");
     bool bot = false;
-    std::string botLevels, revive = "never";
+    std::string botLevels, revive = "never", policy = "best";
     int botRuns = 1;
     auto* botOpt =
         cli.add_flag("--bot", bot,
-                     "Let the bot play (--levels, --runs, --revive, --seed): one JSON line per run on "
+                     "Let the bot play (--levels, --runs, --policy, --revive, --seed): one JSON line per run on "
                      "standard output, the win rate per level on standard error")
             ->excludes(framesOpt);
     cli.add_option("--levels", botLevels, "Levels the bot plays: N or A-B (default: every level)")
         ->needs(botOpt);
     cli.add_option("--runs", botRuns, "Runs of each level; run i plays with seed + i (default 1)")
         ->check(CLI::PositiveNumber)
+        ->needs(botOpt);
+    cli.add_option("--policy", policy,
+                   "The bot searches every order and position of the tray (best) or plays like a "
+                   "person, one piece at a time and now and then the second-best spot (casual)")
+        ->check(CLI::IsMember({"best", "casual"}))
         ->needs(botOpt);
     cli.add_option("--revive", revive,
                    "On a failure the bot gives up (never) or revives while coins last (coins)")
@@ -305,6 +310,7 @@ int main(int argc, char** argv) {
                 o.lastLevel = botRange ? botRange->second : qd::LevelMgr::Instance().TotalLevelCount();
                 o.runs = botRuns;
                 o.seed = options.seed;
+                o.policy = *qd::ParseBotPolicy(policy);
                 o.revive = *qd::ParseRevivePolicy(revive);
                 status = qd::RunBot(loop, o, std::cout, std::cerr);
             }
