@@ -166,11 +166,18 @@ TEST(CasualPlanner, WithOnePieceInTheTrayChoosesAsTheSearchDoes) {
         PlannedMove expected;
     };
     const Case cases[] = {
-        {"the clear", ModelOf(BoardType::_99, {"#.#.#.#..", "####.####"}), Goal({{ItemType::Star, 5}}), {1, 0, 4}},
-        {"the clear that collects", ModelOf(BoardType::_99, {"########.", ".........", "*#######."}),
-         Goal({{ItemType::Star, 3}}), {1, 0, 8}},
-        {"the bomb about to go off", ModelOf(BoardType::_99, {"B#######.", ".........", "########."}, 1),
-         Goal({{ItemType::Boom, 2}}), {1, 2, 8}},
+        {"the clear",
+         ModelOf(BoardType::_99, {"#.#.#.#..", "####.####"}),
+         Goal({{ItemType::Star, 5}}),
+         {1, 0, 4}},
+        {"the clear that collects",
+         ModelOf(BoardType::_99, {"########.", ".........", "*#######."}),
+         Goal({{ItemType::Star, 3}}),
+         {1, 0, 8}},
+        {"the bomb about to go off",
+         ModelOf(BoardType::_99, {"B#######.", ".........", "########."}, 1),
+         Goal({{ItemType::Boom, 2}}),
+         {1, 2, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
