@@ -289,7 +289,8 @@ int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::os
     Bot bot(loop);
     for (int level = options.firstLevel; level <= options.lastLevel; ++level)
         for (int i = 0; i < options.runs; ++i) {
-            const BotRun run = bot.Play(level, options.seed + static_cast<uint64_t>(i), options.policy, options.revive);
+            const BotRun run =
+                bot.Play(level, options.seed + static_cast<uint64_t>(i), options.policy, options.revive);
             out << run.Json() << "\n";
             Tally& t = tally[level];
             ++t.runs;
