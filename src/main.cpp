@@ -158,10 +158,9 @@ int main(int argc, char** argv) {
     std::string botLevels, revive = "never", policy = "best";
     int botRuns = 1;
     auto* botOpt =
-        cli.add_flag(
-               "--bot", bot,
-               "Let the bot play (--levels, --runs, --policy, --revive, --seed): one JSON line per run on "
-               "standard output, the win rate per level on standard error")
+        cli.add_flag("--bot", bot,
+                     "Let the bot play (--levels, --runs, --policy, --revive, --seed): one JSON line "
+                     "per run on standard output, the win rate per level on standard error")
             ->excludes(framesOpt);
     cli.add_option("--levels", botLevels, "Levels the bot plays: N or A-B (default: every level)")
         ->needs(botOpt);
