@@ -7,7 +7,8 @@ BINARY is a release build of the game (its table exporter is found beside it). F
 searches, on a private copy of the assets, the difficulty factor k (1 to 1.5) and the level's
 target counts such that
   - the best player (the search) needs about `aim_placements(level)` placements on average and
-    neither player wins in fewer than 10 (the check's bound is 8; the rest is a margin);
+    neither player wins in fewer than 10, over many more seeds than the check plays (its bound
+    is 8: the rest is a margin, so that another stream of draws keeps the level within it);
   - the casual player without revival wins about `aim_win_rate(level)` of its runs.
 Target counts move the length of a level, k (larger pieces) mostly its risk. When no k reaches the
 aim, the same map with one layer of ice less (too hard) or more (too easy) is tried as well. The
@@ -50,6 +51,7 @@ K_GRID = [1.0, 1.08, 1.16, 1.24, 1.32, 1.4, 1.5]
 ONE_LAYER = str.maketrans({"I": "i", "S": "s", "N": "n", "X": "x"})
 TWO_LAYERS = str.maketrans({"i": "I", "s": "S", "n": "N", "x": "X"})
 CASUAL_RUNS = 60
+TAIL_RUNS, TAIL_SEED = 100, 1000
 # per position in a chapter of ten: long and hard levels, then short and easy ones after them
 PLACEMENT_SHAPE = [0.85, 0.95, 1.05, 1.15, 1.3, 0.8, 0.95, 1.05, 1.1, 0.8]
 WIN_SHAPE = [0.08, 0.03, 0.0, -0.03, -0.08, 0.07, 0.03, -0.01, -0.04, -0.05]
@@ -159,9 +161,9 @@ class Workspace:
         subprocess.run([str(self.exporter), "build", str(self.table.parent), "-o", str(self.dir / "assets" / "Config")],
                        check=True, stdout=subprocess.DEVNULL)
 
-    def play(self, policy, level, runs):
+    def play(self, policy, level, runs, seed=curve.SEED):
         cmd = [self.binary, "--headless", "--bot", "--assets", str(self.dir / "assets"), "--levels", str(level),
-               "--runs", str(runs), "--seed", str(curve.SEED), "--policy", policy]
+               "--runs", str(runs), "--seed", str(seed), "--policy", policy]
         p = subprocess.run(cmd, capture_output=True, text=True, check=True)
         return [json.loads(line) for line in p.stdout.splitlines() if line.strip()]
 
@@ -170,7 +172,10 @@ class Workspace:
         self.set_row(level, counts, k)
         best = self.play("best", level, curve.RUNS)
         casual = self.play("casual", level, CASUAL_RUNS)
-        wins = [r["placements"] for r in best + casual[: curve.RUNS] if r["result"] == "win"]
+        # the quickest wins over many more seeds than the check plays: another stream of draws
+        # (a change of the rules' order of draws, say) must not bring a level under the bound
+        tail = self.play("best", level, TAIL_RUNS, TAIL_SEED)
+        wins = [r["placements"] for r in best + casual + tail if r["result"] == "win"]
         return {"best": sum(r["placements"] for r in best) / len(best),
                 "bestWin": sum(r["result"] == "win" for r in best) / len(best),
                 "win": sum(r["result"] == "win" for r in casual) / len(casual),
