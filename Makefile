@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps build-release build-debug bench tune-levels levels sounds font format clean package
+.PHONY: play test deps build-release build-debug bench tune-levels level-curve levels sounds font format clean package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,9 +32,14 @@ bench: build-release
 	else echo "no Xvfb: the windowed figures are the last ones written, if any"; fi
 	@python3 tools/bench-table.py
 
-# The bot over every level, 20 runs with each revival policy: build/tune/levels.csv and levels.png.
+# The bot over every level, 20 runs for each player model and revival policy: build/tune/levels.csv,
+# curve.txt (the table per ten levels) and levels.png.
 tune-levels: build-release
 	bash tools/tune-levels.sh
+
+# The bounds every shipped level keeps (tools/levels/curve.py); CI runs it on the release build.
+level-curve: build-release
+	python3 tools/levels/curve.py check build/release/quadrille --jobs $(JOBS)
 
 # Compiles tools/levels/ (levels, tutorial maps, shapes) into assets/, then the tables into Config.
 levels: deps

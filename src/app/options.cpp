@@ -141,7 +141,7 @@ std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
 
 // The run's options as the flags give them; the checks that read several flags come after.
 void AddFlags(CLI::App& cli, ProgramOptions& o, std::string& debugShapes, std::string& botLevels,
-              std::string& revive, std::optional<int>& botRuns) {
+              std::string& revive, std::string& policy, std::optional<int>& botRuns) {
     cli.add_flag("--headless", o.headless, "Run without a window or sound, in fixed 1/60 s frames");
     cli.add_option("--data-dir", o.dataDir, "Folder for saved data (default: the per-user data folder)");
     cli.add_option("--assets", o.assets, "Asset folder (default: the installed assets)")
@@ -165,13 +165,18 @@ void AddFlags(CLI::App& cli, ProgramOptions& o, std::string& debugShapes, std::s
                    "Developer trays: shape numbers, three a tray (e.g. 1,1,5,10,10,10)");
     CLI::Option* bot =
         cli.add_flag("--bot", o.bot,
-                     "Let the bot play (--levels, --runs, --revive, --seed): one JSON line per run on "
-                     "standard output, the win rate per level on standard error")
+                     "Let the bot play (--levels, --runs, --policy, --revive, --seed): one JSON line per "
+                     "run on standard output, the win rate per level on standard error")
             ->excludes(frames);
     cli.add_option("--levels", botLevels, "Levels the bot plays: N or A-B (default: every level)")
         ->needs(bot);
     AddWhole<int>(cli, "--runs", botRuns, 1, kMaxBotRuns, "INT:1 to " + Show(kMaxBotRuns),
                   "Runs of each level; run i plays with seed + i (default 1)")
+        ->needs(bot);
+    cli.add_option("--policy", policy,
+                   "The bot searches every order and position of the tray (best) or plays like a "
+                   "person, one piece at a time and now and then the second-best spot (casual)")
+        ->check(CLI::IsMember({"best", "casual"}))
         ->needs(bot);
     cli.add_option("--revive", revive,
                    "On a failure the bot gives up (never) or revives while coins last (coins)")
@@ -218,9 +223,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     CLI::App cli{"Quadrille: a block-placement puzzle game"};
     cli.set_version_flag("--version", versionText);
     ProgramOptions o;
-    std::string debugShapes, botLevels, revive = "never";
+    std::string debugShapes, botLevels, revive = "never", policy = "best";
     std::optional<int> botRuns;
-    AddFlags(cli, o, debugShapes, botLevels, revive, botRuns);
+    AddFlags(cli, o, debugShapes, botLevels, revive, policy, botRuns);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -241,6 +246,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     }
     o.botRuns = botRuns.value_or(1);
     o.revive = *ParseRevivePolicy(revive);
+    o.policy = *ParseBotPolicy(policy);
 
     std::vector<std::string> warnings;
     if (!o.lang.empty()) {

@@ -32,6 +32,7 @@ struct ProgramOptions {
     std::optional<std::pair<int, int>> botLevels;  // first, last; none: every level
     int botRuns = 1;
     RevivePolicy revive = RevivePolicy::Never;
+    BotPolicy policy = BotPolicy::Best;
 
     ServiceFlags services;  // adverts, analytics, remote configuration, connectivity
 };

@@ -89,6 +89,7 @@ int PlayBot(GameLoop& loop, GameStart* start, const ProgramOptions& options, uin
     bot.runs = options.botRuns;
     bot.seed = seed;
     bot.revive = options.revive;
+    bot.policy = options.policy;
     // Played out; nothing of the bot's record is kept.
     return RunBot(loop, bot, std::cout, std::cerr);
 }

@@ -38,6 +38,7 @@ constexpr int kMaxPlacements = 5000;
 constexpr int kDragFrames = 1;
 // The longest any wait of the rules takes, in frames (10 s of game time).
 constexpr int kMaxWaitFrames = 600;
+constexpr uint64_t kCasualStream = 0xc2b2ae3d27d4eb4fULL;
 
 LevelGoal GoalOfLevel() {
     LevelGoal goal;
@@ -71,6 +72,8 @@ std::string BotRun::Json() const {
     nlohmann::ordered_json j;
     j["level"] = level;
     j["seed"] = seed;
+    j["policy"] = BotPolicyName(policy);
+    j["revive"] = revive == RevivePolicy::Coins ? "coins" : "never";
     j["result"] = win ? "win" : "fail";
     j["placements"] = placements;
     j["rounds"] = rounds;
@@ -107,6 +110,14 @@ std::optional<RevivePolicy> ParseRevivePolicy(const std::string& text) {
     if (text == "coins") return RevivePolicy::Coins;
     return std::nullopt;
 }
+
+std::optional<BotPolicy> ParseBotPolicy(const std::string& text) {
+    if (text == "best") return BotPolicy::Best;
+    if (text == "casual") return BotPolicy::Casual;
+    return std::nullopt;
+}
+
+const char* BotPolicyName(BotPolicy policy) { return policy == BotPolicy::Casual ? "casual" : "best"; }
 
 Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {
     // Every run starts from the same record, and none is kept.
@@ -167,10 +178,12 @@ bool Bot::Revive(BotRun& run) {
     return true;
 }
 
-BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
+BotRun Bot::Play(int level, uint64_t seed, BotPolicy policy, RevivePolicy revive) {
     BotRun run;
     run.level = level;
     run.seed = seed;
+    run.policy = policy;
+    run.revive = revive;
     Engine& engine = Engine::Current();
     IGameFlow* flow = GameFlow();
     if (!flow || !Board::instance()) {
@@ -196,6 +209,9 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
     Board& board = *Board::instance();
     PointerDriver driver([this] { Step(); });
     const BotPlanner planner;
+    // The casual player's draws come from a stream of their own: the same seed would repeat the
+    // game's draws one for one.
+    CasualPlanner casual(seed ^ kCasualStream);
     std::vector<PlannedMove> pending;
     BoardModel expected(board.Rows(), board.Cols(), false);
     while (run.placements < kMaxPlacements) {
@@ -215,20 +231,27 @@ BotRun Bot::Play(int level, uint64_t seed, RevivePolicy revive) {
             break;
         }
         // A tray's plan is followed while the board turns out as the model foretold; a new tray,
-        // a bomb dropped in or a revival's tray makes a new plan.
+        // a bomb dropped in or a revival's tray makes a new plan. The casual player looks afresh
+        // at every drop.
         BoardModel now = ModelOfBoard(board);
-        if (pending.empty() || !(now == expected) || !PointerDriver::TrayShape(pending.front().slot)) {
+        if (policy == BotPolicy::Casual || pending.empty() || !(now == expected) ||
+            !PointerDriver::TrayShape(pending.front().slot)) {
             std::vector<TrayPiece> tray;
             for (int slot = 0; slot < 3; ++slot)
                 if (const Shape* shape = PointerDriver::TrayShape(slot))
                     tray.push_back({slot, PieceOfShape(*shape)});
-            const TrayPlan plan = planner.Plan(now, tray, GoalOfLevel());
-            if (plan.moves.empty()) {
+            pending.clear();
+            if (policy == BotPolicy::Casual) {
+                if (const auto move = casual.Next(now, tray, GoalOfLevel())) pending.push_back(*move);
+            } else {
+                const TrayPlan plan = planner.Plan(now, tray, GoalOfLevel());
+                pending.assign(plan.moves.begin(), plan.moves.end());
+            }
+            if (pending.empty()) {
                 // The game ends a level as soon as no piece fits, so this is a model that disagrees.
                 log::Error("bot: level {} has no move for its tray, yet the level goes on", level);
                 break;
             }
-            pending.assign(plan.moves.begin(), plan.moves.end());
         }
         const PlannedMove move = pending.front();
         pending.erase(pending.begin());
@@ -270,7 +293,8 @@ int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::os
     Bot bot(loop);
     for (int level = options.firstLevel; level <= options.lastLevel; ++level)
         for (int i = 0; i < options.runs; ++i) {
-            const BotRun run = bot.Play(level, options.seed + static_cast<uint64_t>(i), options.revive);
+            const BotRun run =
+                bot.Play(level, options.seed + static_cast<uint64_t>(i), options.policy, options.revive);
             out << run.Json() << "\n";
             Tally& t = tally[level];
             ++t.runs;

@@ -21,6 +21,12 @@ namespace qd {
 
 class GameLoop;
 
+// How the bot chooses its drops.
+enum class BotPolicy {
+    Best,    // the search over every order and position of the tray
+    Casual,  // a person's play: one piece at a time, now and then the second-best spot
+};
+
 enum class RevivePolicy {
     Never,  // a failure ends the run
     Coins,  // pay the revival price while the record's coins last
@@ -29,6 +35,8 @@ enum class RevivePolicy {
 struct BotRun {
     int level = 0;
     uint64_t seed = 0;
+    BotPolicy policy = BotPolicy::Best;
+    RevivePolicy revive = RevivePolicy::Never;
     bool win = false;
     int placements = 0;     // drops the board accepted
     int rejectedDrops = 0;  // drops the board sent back to the tray: a fault of the bot
@@ -46,19 +54,22 @@ struct BotOptions {
     int firstLevel = 1, lastLevel = 1;
     int runs = 1;
     uint64_t seed = 1;  // run i of every level plays with seed + i
+    BotPolicy policy = BotPolicy::Best;
     RevivePolicy revive = RevivePolicy::Never;
 };
 
 // "3" or "2-5"; none for anything else (or a range that runs backwards).
 std::optional<std::pair<int, int>> ParseLevelRange(const std::string& text);
 std::optional<RevivePolicy> ParseRevivePolicy(const std::string& text);
+std::optional<BotPolicy> ParseBotPolicy(const std::string& text);
+const char* BotPolicyName(BotPolicy policy);
 
 class Bot {
 public:
     // The game must have finished its start-up (the board exists).
     explicit Bot(GameLoop& loop);
 
-    BotRun Play(int level, uint64_t seed, RevivePolicy revive);
+    BotRun Play(int level, uint64_t seed, BotPolicy policy, RevivePolicy revive);
 
 private:
     void Step();

@@ -377,4 +377,49 @@ TrayPlan BotPlanner::Plan(const BoardModel& board, std::span<const TrayPiece> tr
     return plan;
 }
 
+// ---- CasualPlanner
+
+CasualPlanner::CasualPlanner(uint64_t seed, Options o) : options_(o), random_(seed) {}
+
+std::optional<PlannedMove> CasualPlanner::Next(const BoardModel& board, std::span<const TrayPiece> tray,
+                                               const LevelGoal& goal) {
+    struct Candidate {
+        PlannedMove move;
+        double score = 0;
+    };
+    std::optional<Candidate> best, second;
+    const TargetTable targets = TargetsOf(board);
+    for (size_t i = 0; i < tray.size(); ++i) {
+        const Piece& piece = tray[i].piece;
+        // A twin of an earlier piece has the same drops.
+        bool twin = false;
+        for (size_t j = 0; j < i; ++j) twin |= tray[j].piece == piece;
+        if (twin) continue;
+        ForEachBit(board.FitMask(piece), [&](int at) {
+            const int r = at / board.Cols() - piece.MinRow(), c = at % board.Cols() - piece.MinCol();
+            BoardModel after = board;
+            LevelGoal left = goal;
+            Outcome o = after.Place(piece, r, c);
+            bool won = left.Book(o);
+            if (!won) {
+                const Outcome settled = after.Settle();
+                o.Add(settled);
+                won = left.Book(settled);
+            }
+            const Candidate cand{{tray[i].slot, r, c},
+                                 Gains(o, goal) + OpennessWith(after, left, targets) + (won ? kWin : 0)};
+            if (!best || cand.score > best->score) {
+                second = best;
+                best = cand;
+            } else if (!second || cand.score > second->score) {
+                second = cand;
+            }
+        });
+    }
+    if (!best) return std::nullopt;
+    // The draw is made for every drop, so one drop's choice does not shift the draws of the next.
+    const bool misjudged = random_.Value() < options_.secondBest;
+    return misjudged && second ? second->move : best->move;
+}
+
 }  // namespace qd

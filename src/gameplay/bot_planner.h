@@ -14,9 +14,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "engine/random.h"
 #include "gameplay/board_model.h"
 
 namespace qd {
@@ -78,6 +80,31 @@ public:
 
 private:
     Options options_;
+};
+
+// A player model for tuning the levels, beside the search above: a person who looks at one piece
+// at a time. Each drop is the best single placement of any piece in the tray, scored as the search
+// scores a board (what it collects, the lines and squares it clears, how open the board stays),
+// with no thought for the pieces after it; now and then, by a seeded draw, the second best instead,
+// as a person misjudges a spot. Ties go to the first met, as in the search.
+class CasualPlanner {
+public:
+    struct Options {
+        double secondBest = 0.25;  // chance of taking the second-best drop
+    };
+
+    // Every run makes its own, from the run's seed: the draws replay with it, and take nothing
+    // from the game's random source.
+    explicit CasualPlanner(uint64_t seed) : CasualPlanner(seed, Options{}) {}
+    CasualPlanner(uint64_t seed, Options o);
+
+    // The next drop for the tray's pieces on this board; none when no piece fits anywhere.
+    std::optional<PlannedMove> Next(const BoardModel& board, std::span<const TrayPiece> tray,
+                                    const LevelGoal& goal);
+
+private:
+    Options options_;
+    Random random_;
 };
 
 }  // namespace qd

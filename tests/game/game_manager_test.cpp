@@ -9,6 +9,7 @@
 #include "data/player_data_mgr.h"
 #include "framework/ui/ui_manager.h"
 #include "gameplay/board.h"
+#include "gameplay/gameplay_fixture.h"
 #include "gameplay/level_mgr.h"
 #include "platform/headless/headless_audio.h"
 #include "screens/panel_game_start/panel_game_start.h"
@@ -92,9 +93,13 @@ TEST(LevelFinish, TheFirstHalfRunsWithinTheCallAndThePopUpAfterOneAndAHalfSecond
 }
 
 TEST(LevelFinish, TheClearingThatWinsPaysIntoTheFinishedLevel) {
-    test::GameHarness game;
+    // Four magnets linking two rows and two columns: any one cell clears all four lines and wins.
+    test::Content content;
+    const std::string open = ".........", pair = ".M.....M.";
+    content.Level(1, {open, pair, open, open, open, open, open, pair, "##.###.##"}, "7,4");
+    test::GameHarness game(content.Options());
     game.board().SetDebugTrays(true, {1, 1, 1, 1, 1, 1});
-    game.StartLevel(6);  // four magnets; one cell links the last pair
+    game.StartLevel(1);
     AnalyticsLog::Instance().Clear();
     game.Place(0, 5, 5);
     game.Wait(0.6);

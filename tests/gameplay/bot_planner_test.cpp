@@ -156,5 +156,87 @@ TEST(BotPlanner, OpennessCountsTheSameWithAndWithoutTheBitCountInstruction) {
         }
 }
 
+// The casual player: one piece at a time, now and then the second-best drop.
+
+TEST(CasualPlanner, WithOnePieceInTheTrayChoosesAsTheSearchDoes) {
+    struct Case {
+        const char* what;
+        BoardModel board;
+        LevelGoal goal;
+        PlannedMove expected;
+    };
+    const Case cases[] = {
+        {"the clear",
+         ModelOf(BoardType::_99, {"#.#.#.#..", "####.####"}),
+         Goal({{ItemType::Star, 5}}),
+         {1, 0, 4}},
+        {"the clear that collects",
+         ModelOf(BoardType::_99, {"########.", ".........", "*#######."}),
+         Goal({{ItemType::Star, 3}}),
+         {1, 0, 8}},
+        {"the bomb about to go off",
+         ModelOf(BoardType::_99, {"B#######.", ".........", "########."}, 1),
+         Goal({{ItemType::Boom, 2}}),
+         {1, 2, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TrayPiece tray[] = {{1, kDot}};
+        const TrayPlan plan = BotPlanner().Plan(c.board, tray, c.goal);
+        ASSERT_EQ(plan.moves.size(), 1u);
+        EXPECT_EQ(plan.moves[0], c.expected);
+        CasualPlanner casual(3, {.secondBest = 0});
+        EXPECT_EQ(casual.Next(c.board, tray, c.goal), c.expected);
+    }
+}
+
+TEST(CasualPlanner, MisjudgesAsOftenAsToldAndReplaysFromItsSeed) {
+    // One drop clears the bottom row; every other is worse.
+    const BoardModel board = ModelOf(BoardType::_99, {"#.#.#.#..", "####.####"});
+    const TrayPiece tray[] = {{0, kDot}, {2, kDot}};
+    const LevelGoal goal = Goal({{ItemType::Star, 5}});
+    const PlannedMove clear{0, 0, 4};
+
+    CasualPlanner always(1, {.secondBest = 1});
+    const std::optional<PlannedMove> second = always.Next(board, tray, goal);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, clear);
+    EXPECT_TRUE(board.Fits(kDot, second->row, second->col));
+    // The twin in slot 2 has the same drops: the second best is another cell, not the same one.
+    EXPECT_NE(*second, (PlannedMove{2, 0, 4}));
+
+    auto draws = [&](uint64_t seed) {
+        CasualPlanner casual(seed, {.secondBest = 0.25});
+        std::vector<bool> misjudged;
+        for (int i = 0; i < 400; ++i) {
+            const std::optional<PlannedMove> m = casual.Next(board, tray, goal);
+            EXPECT_TRUE(m == clear || m == second) << i;
+            misjudged.push_back(m != clear);
+        }
+        return misjudged;
+    };
+    const std::vector<bool> a = draws(42);
+    EXPECT_EQ(a, draws(42));
+    EXPECT_NE(a, draws(43));
+    const auto wrong = std::count(a.begin(), a.end(), true);
+    EXPECT_GT(wrong, 70);  // a quarter of 400 is 100
+    EXPECT_LT(wrong, 130);
+}
+
+TEST(CasualPlanner, TakesTheOnlyDropThereIsAndNoneWhenNothingFits) {
+    // Two single cells free, (0, 7) and (4, 4): two places for a dot, none for a bar.
+    std::vector<std::string> pic(7, "########");
+    pic.push_back("#######.");
+    pic[3][4] = '.';
+    const BoardModel board = ModelOf(BoardType::_88, pic);
+    const TrayPiece bar[] = {{0, PieceOf({"##"})}};
+    CasualPlanner casual(5, {.secondBest = 1});
+    EXPECT_EQ(casual.Next(board, bar, Goal({})), std::nullopt);
+    const TrayPiece both[] = {{0, PieceOf({"##"})}, {1, kDot}};
+    const std::optional<PlannedMove> m = casual.Next(board, both, Goal({}));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->slot, 1);
+}
+
 }  // namespace
 }  // namespace qd

@@ -44,6 +44,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // Every field with its type; jq prints `true` for a well-formed line.
 constexpr const char* kWellFormed =
     R"((.level | type == "number") and (.seed | type == "number") and (.result == "win" or .result == "fail") and )"
+    R"((.policy == "best" or .policy == "casual") and (.revive == "never" or .revive == "coins") and )"
     R"(([.placements, .rounds, .coinsEarned, .coinsSpent, .revivals, .gameSeconds] | all(type == "number")) and )"
     R"(.rejectedDrops == 0)";
 
@@ -65,23 +66,47 @@ TEST(BotCli, SeedReplaysEveryRunAndEveryDropIsTaken) {
     const ProcessResult alone = RunBot("--levels 5 --seed 12");
     ASSERT_EQ(alone.status, 0) << alone.err;
     EXPECT_EQ(alone.out, lines[9] + "\n");
+    EXPECT_EQ(Jq(alone.out, "[.policy, .revive]"), "[\"best\",\"never\"]\n");
+
+    // The casual player's own draws replay from the seed too.
+    const std::string casualArgs = "--levels 3-4 --runs 3 --seed 21 --policy casual --revive coins";
+    const ProcessResult casual = RunBot(casualArgs);
+    ASSERT_EQ(casual.status, 0) << casual.err;
+    for (const std::string& ok : Lines(Jq(casual.out, kWellFormed))) EXPECT_EQ(ok, "true") << casual.out;
+    EXPECT_EQ(Jq(casual.out, "select(.policy != \"casual\" or .revive != \"coins\")"), "") << casual.out;
+    EXPECT_EQ(RunBot(casualArgs).out, casual.out);
+    const ProcessResult casualAlone = RunBot("--levels 4 --seed 22 --policy casual --revive coins");
+    EXPECT_EQ(casualAlone.out, Lines(casual.out)[4] + "\n");
+}
+
+// A blocked cell in every 3x3 window, no star to clear: a single fits, a 3x3 piece never does,
+// so each tray of a single and two 3x3 pieces ends in a failure after one placement.
+void HopelessLevel(qd::test::Content& content) {
+    content.tables.GuideData.clear();
+    const std::string open = ".........", blocked = ".#..#..#.";
+    content.Level(1, {open, blocked, open, open, blocked, open, open, blocked, open}, "4,1");
 }
 
 TEST(BotCli, AFailureSaidOverAndOverIsLoggedOnceNotOncePerRun) {
-    // Level 79 defeats the bot in most runs; the game logs its failure line each time, which the
-    // log writes once while it repeats, so the table is not buried under them.
-    const ProcessResult r = RunBot("--levels 79 --runs 4 --seed 1");
+    // The game logs its failure line at every failed run, which the log writes once while it
+    // repeats, so the table is not buried under them.
+    qd::test::Content content;
+    HopelessLevel(content);
+    const ProcessResult r = RunBot("--assets '" + content.Options().assets.string() +
+                                   "' --debug-shapes 1,11,11 --seed 1 --runs 4");
     ASSERT_EQ(r.status, 0) << r.err;
-    const size_t failedRuns = Lines(Jq(r.out, "select(.result == \"fail\") | .seed")).size();
-    ASSERT_GE(failedRuns, 2u) << r.out;
+    ASSERT_EQ(Lines(Jq(r.out, "select(.result == \"fail\") | .seed")).size(), 4u) << r.out;
     size_t failLines = 0;
     for (const std::string& line : Lines(r.err))
         failLines += line.find("Fail!!!") != std::string::npos ? 1 : 0;
     EXPECT_GE(failLines, 1u) << r.err;
-    EXPECT_LT(failLines, failedRuns) << r.err;
+    EXPECT_LT(failLines, 4u) << r.err;
 }
 
-TEST(BotCli, RejectsLevelsTheGameDoesNotHave) {
+TEST(BotCli, RejectsLevelsTheGameDoesNotHaveAndUnknownPlayers) {
+    const ProcessResult policy = RunBot("--levels 1 --policy perfect");
+    EXPECT_NE(policy.status, 0);
+    EXPECT_EQ(policy.out, "");
     for (const char* levels : {"0-2", "3-1", "121", "1-121", "two"}) {
         const ProcessResult r = RunBot(std::string("--levels ") + levels);
         EXPECT_EQ(r.status, 2) << levels;
@@ -105,12 +130,8 @@ TEST(BotCli, WinsALevelThatOnePlacementWins) {
 }
 
 TEST(BotCli, RevivesThroughTheCoinButtonWhileTheCoinsLast) {
-    // A blocked cell in every 3x3 window, no star to clear: a single fits, a 3x3 piece never does,
-    // so each tray of a single and two 3x3 pieces ends in a failure after one placement.
     qd::test::Content content;
-    content.tables.GuideData.clear();
-    const std::string open = ".........", blocked = ".#..#..#.";
-    content.Level(1, {open, blocked, open, open, blocked, open, open, blocked, open}, "4,1");
+    HopelessLevel(content);
     const auto assets = content.Options().assets;
     const std::string args =
         "--assets '" + assets.string() + "' --debug-shapes 1,11,11,1,11,11,1,11,11,1,11,11 --seed 5 ";

@@ -208,16 +208,18 @@ TEST(Cli, QuitSignalsTakeTheQuitPathAndSave) {
 TEST(Cli, AKillAfterAWinKeepsTheWinAndItsCoins) {
     TempDir dir;
     const auto script =
-        dir.Write("script.txt", "start 6\nsetcoins 100\nplace 0 5 5\nwait 0.7\ndump\nwait 86400\n");
+        dir.Write("script.txt",
+                  "start 1\nsetcoins 100\nplace 0 4 7\nplace 1 0 3\nplace 2 1 3\nplace 0 1 5\nplace 1 2 4\n"
+                  "wait 0.7\ndump\nwait 86400\n");
     const auto data = dir.path() / "data";
     EXPECT_EQ(SignalAfterFirstLine({"--headless", "--script", script.string(), "--data-dir", data.string(),
-                                    "--debug-shapes", "1,1,1,1,1,1"},
+                                    "--debug-shapes", "2,4,3,1,1,1,1,1,1"},
                                    SIGKILL),
               -1);
-    EXPECT_EQ(SavedCoins(data), 110) << "the clearing's coins";
+    EXPECT_EQ(SavedCoins(data), 102) << "the clearings' coins";
     const auto record = nlohmann::json::parse(
         nlohmann::json::parse(ReadFile(data / "prefs.json")).at("PlayerData").get<std::string>());
-    EXPECT_EQ(record.at("passLevel"), 6);
+    EXPECT_EQ(record.at("passLevel"), 1);
 }
 
 // What jq prints for `filter` over a file.

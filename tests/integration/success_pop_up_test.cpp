@@ -95,9 +95,10 @@ TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     // A player who has won levels 1 and 2 (the tutorials) plays level 3 from the button.
     PlayerDataMgr::Instance().UserDataForTests().passLevel = 2;
     PlayerDataMgr::Instance().UserDataForTests().levelID = 3;
-    // Level 3's three stars lie in rows 4 and 6: two bars of four fill row 4; a pair, a bar of
-    // three and a pair fill row 6.
-    board->SetDebugTrays(true, {6, 6, 2, 4, 2, 8});
+    // Level 3's three stars lie in rows 4 and 6, one of row 6's under ice: two bars of four fill
+    // row 4; a pair, a bar of three and a pair fill row 6, which peels that ice; a bar of five, a
+    // pair and a single fill row 6 again.
+    board->SetDebugTrays(true, {6, 6, 2, 4, 2, 8, 2, 1, 1});
     UIManager& ui = UIManager::Instance();
     auto* home = ui.GetWindow<Panel_Start>();
     ASSERT_TRUE(home && ui.IsWindowShown<Panel_Start>());
@@ -111,6 +112,10 @@ TEST(SuccessPopUp, ALevelStartedFromTheStartScreenIsWonAndLeftWithTheMouse) {
     DragPiece(loop, 2, 6, 0);
     DragPiece(loop, 0, 6, 3);
     DragPiece(loop, 1, 6, 7);
+    EXPECT_FALSE(board->GameFinished());
+    DragPiece(loop, 2, 6, 3);
+    DragPiece(loop, 0, 6, 0);
+    DragPiece(loop, 1, 6, 8);
     EXPECT_TRUE(board->GameFinished());
     ASSERT_TRUE(RunUntil(loop, 20, [&] { return ui.IsWindowShown<Panel_GameOverPopUp>(); }));
     auto* window = ui.GetWindow<Panel_GameOverPopUp>();

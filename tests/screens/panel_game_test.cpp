@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "context/game_response.h"
+#include "data/excel_config.h"
 #include "data/player_data_mgr.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -44,18 +45,29 @@ std::vector<Rect> ShownSlotRects(const TargetSlots& slots) {
     return out;
 }
 
+// "X" and the count of each target of a shipped level, in its row's order (the counts are tuned).
+std::vector<std::string> CountTexts(int level) {
+    std::vector<std::string> out;
+    for (const auto& target :
+         ExcelConfig::Instance().Config()->LevelData.at(static_cast<size_t>(level - 1)).SuccessCondition())
+        out.push_back("X" + std::to_string(target.second));
+    return out;
+}
+
 TEST(TargetSlots, OneSlotPerTargetInALevelOrderRowCentredWithoutOverlapInBothWindows) {
     test::GameHarness game;
     struct Case {
         int level;
-        std::vector<std::string> texts;  // the shown slots, in order
+        size_t shown;  // slots shown
     } cases[] = {
-        {1, {"X3"}},
-        {11, {"X3", "X2"}},        // two colour targets: the third copy stays hidden
-        {12, {"X2", "X2", "X2"}},  // three targets
+        {1, 1},
+        {11, 2},  // two colour targets: the third copy stays hidden
+        {12, 3},  // three targets
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
+        const std::vector<std::string> texts = CountTexts(c.level);  // the shown slots, in order
+        ASSERT_EQ(texts.size(), c.shown);
         game.StartLevel(c.level);
         auto* panel = UIManager::Instance().GetWindow<Panel_Game>();
         auto* intro = UIManager::Instance().GetWindow<Panel_GameStart>();
@@ -64,14 +76,14 @@ TEST(TargetSlots, OneSlotPerTargetInALevelOrderRowCentredWithoutOverlapInBothWin
             const auto views = Slots(*slots);
             ASSERT_EQ(views.size(), 3u);
             for (size_t i = 0; i < 3; ++i) {
-                EXPECT_EQ(views[i].shown, i < c.texts.size()) << "slot " << i;
-                if (i < c.texts.size()) {
-                    EXPECT_EQ(views[i].text, c.texts[i]);
+                EXPECT_EQ(views[i].shown, i < texts.size()) << "slot " << i;
+                if (i < texts.size()) {
+                    EXPECT_EQ(views[i].text, texts[i]);
                 }
             }
             EXPECT_FALSE(slots->targetItem->node()->activeSelf()) << "the template stays hidden";
             const auto rects = ShownSlotRects(*slots);
-            ASSERT_EQ(rects.size(), c.texts.size());
+            ASSERT_EQ(rects.size(), texts.size());
             for (size_t i = 1; i < rects.size(); ++i)
                 EXPECT_GE(rects[i].x, rects[i - 1].x + rects[i - 1].w)
                     << "slot " << i << " overlaps its left neighbour";

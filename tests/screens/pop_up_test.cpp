@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "data/excel_config.h"
 #include "data/localization.h"
 #include "data/player_data_mgr.h"
 #include "framework/ui/ui_manager.h"
@@ -34,10 +35,18 @@ std::string SpriteName(Node* icon) {
 struct FailCase {
     int level;
     const char* sprite1;
-    const char* count1;
     const char* sprite2;  // null: the second slot stays hidden
-    const char* count2;
 };
+
+// "X" and the count of a shipped level's target `i` in its row's order (the counts are tuned).
+std::string CountText(int level, size_t i) {
+    return "X" + std::to_string(ExcelConfig::Instance()
+                                    .Config()
+                                    ->LevelData.at(static_cast<size_t>(level - 1))
+                                    .SuccessCondition()
+                                    .at(i)
+                                    .second);
+}
 
 class FailTipTargets : public ::testing::TestWithParam<FailCase> {};
 
@@ -62,11 +71,11 @@ TEST_P(FailTipTargets, ShowTheFirstTwoTargetsInTheLevelsOrder) {
     ASSERT_TRUE(item1 && item2);
     EXPECT_TRUE(item1->activeSelf());
     EXPECT_EQ(SpriteName(item1->Find("Icon")), c.sprite1);
-    EXPECT_EQ(item1->Find("Text")->GetComponent<Text>()->text, c.count1);
+    EXPECT_EQ(item1->Find("Text")->GetComponent<Text>()->text, CountText(c.level, 0));
     EXPECT_EQ(item2->activeSelf(), c.sprite2 != nullptr);
     if (c.sprite2) {
         EXPECT_EQ(SpriteName(item2->Find("Icon")), c.sprite2);
-        EXPECT_EQ(item2->Find("Text")->GetComponent<Text>()->text, c.count2);
+        EXPECT_EQ(item2->Find("Text")->GetComponent<Text>()->text, CountText(c.level, 1));
     }
     const std::string label =
         root->Find("FailTip/Plate/LevelText")->GetComponent<LocalizationText>()->GetText();
@@ -78,8 +87,8 @@ TEST_P(FailTipTargets, ShowTheFirstTwoTargetsInTheLevelsOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FailTipTargets,
-                         ::testing::Values(FailCase{12, "Star", "X2", "Magnet", "X2"},  // three targets
-                                           FailCase{1, "Star", "X3", nullptr, nullptr}));
+                         ::testing::Values(FailCase{12, "Star", "Magnet"},  // three targets
+                                           FailCase{1, "Star", nullptr}));
 
 // A flight of no coins never lands, so a level without a reward must not wait for one.
 TEST(SuccessTip, WithoutARewardTheNextLevelStartsAtOnce) {
