@@ -29,6 +29,7 @@ Source format (';' starts a comment line; blank lines are ignored):
 import csv
 import io
 import json
+import os
 import re
 import sys
 from pathlib import Path
@@ -245,13 +246,14 @@ def build_levels():
     if levels != list(range(1, len(levels) + 1)):
         fail("chapters", "levels must be numbered from 1 without gaps")
     rows.sort()
+    pars = read_pars(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pars.txt"), levels)
     out = io.StringIO()
     w = csv.writer(out, lineterminator="\n")
-    w.writerow(["List", "ID", "Success_condition", "Discolor_deploy", "Difficulty_K"])
+    w.writerow(["List", "ID", "Success_condition", "Discolor_deploy", "Difficulty_K", "Par"])
     for level_id, targets, colours, k in rows:
         w.writerow([(level_id - 1) // 12 + 1, level_id,
                     ",".join(f"{c},{n}" for c, n in targets),
-                    ",".join(str(c) for c in colours), f"{k:g}"])
+                    ",".join(str(c) for c in colours), f"{k:g}", pars.get(level_id, 0)])
     files["tables/LevelData.csv"] = out.getvalue()
     return files
 
@@ -326,6 +328,25 @@ def render(content):
     if isinstance(content, str):
         return content
     return json.dumps(content, separators=(",", ":"), ensure_ascii=False) + "\n"
+
+
+def read_pars(path, levels):
+    """level -> par from pars.txt ("level N: par P"); a level without a line gets none."""
+    pars = {}
+    if not os.path.exists(path):
+        return pars
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        m = re.match(r"^level (\d+): par (\d+)$", line)
+        if not m:
+            fail(f"pars.txt:{number}", f"'{line}' is not 'level N: par P'")
+        level, par = int(m.group(1)), int(m.group(2))
+        if level not in levels or par <= 0 or level in pars:
+            fail(f"pars.txt:{number}", f"level {level}: no such level, a par of 0 or a second par")
+        pars[level] = par
+    return pars
 
 
 def main(argv):
