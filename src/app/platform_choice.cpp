@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "engine/log.h"
 #include "game/script_runner.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
@@ -50,6 +52,19 @@ private:
     bool firstFrame_ = false, startScreen_ = false;
 };
 
+namespace {
+// --renderer, else QUADRILLE_RENDERER, else automatic.
+SdlRendering ChosenRendering(const ProgramOptions& options) {
+    if (!options.renderer.empty()) return ParseRendering(options.renderer).value_or(SdlRendering::Automatic);
+    const char* variable = std::getenv(kRendererVariable);
+    if (!variable || !*variable) return SdlRendering::Automatic;
+    if (auto rendering = ParseRendering(variable)) return *rendering;
+    log::Warn("{}=\"{}\" is not auto, software or accelerated; choosing automatically", kRendererVariable,
+              variable);
+    return SdlRendering::Automatic;
+}
+}  // namespace
+
 HeadlessPlatform* PlatformStack::recorder() const { return dynamic_cast<HeadlessPlatform*>(device_.get()); }
 
 void PlatformStack::WatchStartScreen(std::function<bool()> shown) {
@@ -60,6 +75,7 @@ std::optional<PlatformStack> ChoosePlatform(const ProgramOptions& options) {
     PlatformStack stack;
     if (!options.headless) {
         SdlOptions sdl{.keepLastFrame = !options.screenshot.empty() || !options.script.empty()};
+        sdl.rendering = ChosenRendering(options);
         if (options.window) std::tie(sdl.width, sdl.height) = *options.window;
         stack.device_ = SdlPlatform::Create(sdl);
         if (!stack.device_) return std::nullopt;

@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_renderer_choice.h"
 
 namespace qd {
 
@@ -72,24 +73,15 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
         log::Error("no video device ({})", SDL_GetError());
         return nullptr;
     }
-    // Without a display there is nothing to synchronise with and GL would only be emulated: unless
-    // asked otherwise, draw offscreen frames with the software renderer into a plain memory
-    // surface (not a GL texture), the same on every machine.
-    const bool offscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
     // SDL falls back to its offscreen driver when it finds no display; unasked, that is a game
     // nobody can see, running until it is killed.
+    const bool offscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (offscreen && !(asked && SDL_strcasecmp(asked, "offscreen") == 0)) {
         log::Error("no display: run with --headless, or set SDL_VIDEODRIVER=offscreen for screenshots");
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    const bool software = options.rendering == SdlRendering::Software ||
-                          (options.rendering == SdlRendering::Automatic && offscreen);
-    if (software)
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    else
-        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     auto impl = std::make_unique<Impl>();
     if (TTF_Init() != 0)
         log::Error("the font library failed to start ({}); texts are not drawn", TTF_GetError());
@@ -101,16 +93,17 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
         log::Error("cannot open a window ({})", SDL_GetError());
         return nullptr;
     }
-    if (!software) {
-        impl->renderer =
-            SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!impl->renderer) log::Warn("no accelerated renderer ({}); drawing in software", SDL_GetError());
-    }
-    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    const RendererChoice chosen = CreateChosenRenderer(impl->window, options.rendering);
+    impl->renderer = chosen.renderer;
     if (!impl->renderer) {
-        log::Error("cannot create a renderer ({})", SDL_GetError());
+        log::Error("cannot create a renderer: {}", chosen.why);
         return nullptr;
     }
+    // A forced renderer that could not be had is worth a word; the automatic choice is not.
+    if (options.rendering == SdlRendering::Accelerated && qd::RendererName(impl->renderer) == "software")
+        log::Warn("{}", chosen.why);
+    else
+        log::Debug("{}", chosen.why);
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
     impl->painter = std::make_unique<SdlRenderer>(impl->renderer, options.spriteBudgetBytes
                                                                       ? options.spriteBudgetBytes
@@ -323,9 +316,6 @@ SpriteTextures& SdlPlatform::SpriteCache() { return impl_->painter->sprites(); }
 
 TextPictures& SdlPlatform::TextCache() { return impl_->painter->texts(); }
 
-std::string SdlPlatform::RendererName() const {
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(impl_->renderer, &info) == 0 && info.name ? info.name : "";
-}
+std::string SdlPlatform::RendererName() const { return qd::RendererName(impl_->renderer); }
 
 }  // namespace qd

@@ -1,6 +1,6 @@
-// The SDL backend: a resizable portrait window, the SDL renderer (accelerated with vsync, else the
-// software renderer), sound through SDL_mixer, mouse and first-touch input, the back key, the app
-// lifecycle, the system language, URL opening and the per-user data folder.
+// The SDL backend: a resizable portrait window, the SDL renderer (accelerated with vsync where a
+// GPU draws, else the software renderer), sound through SDL_mixer, mouse and first-touch input,
+// the back key, the app lifecycle, the system language, URL opening and the per-user data folder.
 //
 // A frame that would draw the same picture as the one on screen is neither drawn nor presented
 // (unless the window was exposed, resized or refocused meanwhile), and the loop then sleeps until
@@ -13,17 +13,12 @@
 #include <string>
 
 #include "engine/platform.h"
+#include "platform/sdl/sdl_renderer_choice.h"
 
 namespace qd {
 
 class SpriteTextures;
 class TextPictures;
-
-enum class SdlRendering {
-    Automatic,    // accelerated with vsync where there is a display, else software
-    Software,     // SDL's software renderer
-    Accelerated,  // SDL's first accelerated renderer, also on the offscreen driver (through EGL)
-};
 
 struct SdlOptions {
     int width = 540;  // window size in screen coordinates
