@@ -46,8 +46,10 @@ std::unique_ptr<Picture> Read(SdlPlatform& p, const std::filesystem::path& file)
     return std::make_unique<Picture>(file);
 }
 
+// Every call made every frame: the picture as the calls draw it one by one.
 std::unique_ptr<SdlPlatform> RedrawingEveryFrame() {
-    return SdlPlatform::Create(SdlOptions{.sound = false, .keepLastFrame = true, .redrawUnchanged = true});
+    return SdlPlatform::Create(
+        SdlOptions{.sound = false, .keepLastFrame = true, .redrawUnchanged = true, .stillLayer = false});
 }
 
 TEST_F(SdlSceneTest, OnlyFramesThatChangeThePictureArePresentedAndTheyShowWhatARedrawShows) {
@@ -154,6 +156,76 @@ TEST_F(SdlSceneTest, OnlyFramesThatChangeThePictureArePresentedAndTheyShowWhatAR
         }
         last = std::move(now);
     }
+}
+
+// What moves is drawn over the still layer, yet the picture is the one the calls draw one by one:
+// a piece that slides under a see-through sprite drawn after it, past a turned one, over a text
+// and in and out of a clip, in every frame of its way.
+TEST_F(SdlSceneTest, TheStillLayerChangesNoPixel) {
+    assets.Write("Sprites/Back.svg", Svg("#336699"));
+    assets.Write(
+        "Sprites/Glass.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect x="5" y="5" width="90" )"
+        R"(height="90" rx="20" fill="#ffcc00" fill-opacity="0.55"/></svg>)");
+    assets.Write("Sprites/Quarters.svg", kQuarters);
+    assets.CopyShipped("Fonts/NotoSansCJKsc-Regular.otf", "Fonts/NotoSansCJKsc-Regular.otf");
+    AddCamera(Color::Black());
+    auto sprite = [&](const char* name, const char* picture, Vec3 pos, Vec3 scale, float turn, int order) {
+        Node* n = scene().CreateNode(name);
+        n->SetLocalPosition(pos);
+        n->SetLocalScale(scale);
+        n->SetLocalRotation(turn);
+        auto* s = n->AddComponent<SpriteRenderer>();
+        s->sprite.Set(picture);
+        s->sortingOrder = order;
+        return s;
+    };
+    sprite("Back", "Sprites/Back", {0, 0, 0}, {10.8f, 19.2f, 1}, 0, 0);
+    SpriteRenderer* piece = sprite("Piece", "Sprites/Quarters", {-4, 2, 0}, {2, 2, 1}, 0, 1);
+    for (int i = 0; i < 4; ++i)
+        sprite("Glass", "Sprites/Glass", {-3.0f + 2 * i, 2, 0}, {1.6f, 1.6f, 1}, 0, 2);
+    sprite("Turned", "Sprites/Quarters", {1, 4, 0}, {2, 2, 1}, 30, 3);
+    Node* label = scene().CreateNode("Label");
+    label->SetLocalPosition({0, 0.5f, 0});
+    auto* text = label->AddComponent<Text>();
+    text->text = "Quadrille";
+    text->fontSize = 120;
+    text->color = {1, 1, 1, 0.8f};
+    Node* canvas = scene().CreateNode("Canvas");
+    canvas->AddComponent<RectTransform>();
+    canvas->AddComponent<Canvas>();
+    Node* panel = scene().CreateNode("Panel", canvas);
+    auto* panelRect = panel->AddComponent<RectTransform>();
+    panelRect->sizeDelta = {300, 120};
+    panelRect->anchoredPosition = {0, -400};
+    panel->AddComponent<RectMask2D>();
+    Node* bar = scene().CreateNode("Bar", panel);
+    bar->AddComponent<RectTransform>()->sizeDelta = {200, 60};
+    bar->AddComponent<Image>()->color = {0, 1, 0, 0.7f};
+
+    auto direct = RedrawingEveryFrame();
+    ASSERT_NE(direct, nullptr);
+    const auto shown = assets.dir() / "shown.png", redrawn = assets.dir() / "redrawn.png";
+    size_t framesLayered = 0;
+    for (int f = 0; f < 48; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        // Along the row of glass, then down through the text, then the bar slides in its clip.
+        if (f < 32)
+            piece->node()->SetLocalPosition({-4.0f + 0.25f * f, 2, 0});
+        else
+            piece->node()->SetLocalPosition({4, 2.0f - 0.2f * (f - 32), 0});
+        bar->GetComponent<RectTransform>()->anchoredPosition = {static_cast<float>(f % 16) * 12 - 90, 0};
+        loop->Frame();
+        direct->Render(scene());
+        if (platform->StillLayerCalls() > 0) ++framesLayered;
+        auto now = Read(*platform, shown);
+        auto again = Read(*direct, redrawn);
+        ASSERT_TRUE(now && now->ok() && again && again->ok());
+        ASSERT_EQ(FirstDifference(*now, *again), "");
+    }
+    EXPECT_GT(framesLayered, 40u);
+    EXPECT_LT(platform->StillLayersDrawn(), 12u) << "the layer is kept while it holds";
+    EXPECT_EQ(direct->StillLayersDrawn(), 0u);
 }
 
 TEST_F(SdlSceneTest, AtRestTheRealClockKeepsToTheWallClock) {

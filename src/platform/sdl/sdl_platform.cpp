@@ -108,6 +108,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
     impl->painter = std::make_unique<SdlRenderer>(impl->renderer, options.spriteBudgetBytes
                                                                       ? options.spriteBudgetBytes
                                                                       : SpriteTextures::kDefaultBudget);
+    impl->painter->UseStillLayer(options.stillLayer);
     impl->keepLastFrame = options.keepLastFrame;
     impl->redrawUnchanged = options.redrawUnchanged;
     if (options.sound) impl->soundOpen = impl->sound.Open();
@@ -226,6 +227,8 @@ void SdlPlatform::Render(const Scene& scene) {
     s.painter->Prepare(scene, engine->assets);
     s.restedLastFrame = !s.redrawUnchanged && !s.exposed && !s.painter->Changed();
     if (s.restedLastFrame) return;  // the picture on screen is this frame's already
+    // A lost or rescaled picture may have taken the still layer's pixels with it.
+    if (s.exposed) s.painter->DropLayer();
     s.exposed = false;
     s.painter->Submit();
     if (s.keepLastFrame) {
@@ -311,6 +314,10 @@ AudioOut* SdlPlatform::audio() { return impl_->soundOpen ? &impl_->sound : nullp
 uint64_t SdlPlatform::SvgRasterisations() const { return impl_->painter->sprites().rasterised; }
 
 uint64_t SdlPlatform::FramesPresented() const { return impl_->presented; }
+
+uint64_t SdlPlatform::StillLayersDrawn() const { return impl_->painter->layersDrawn(); }
+
+size_t SdlPlatform::StillLayerCalls() const { return impl_->painter->layeredCalls(); }
 
 SpriteTextures& SdlPlatform::SpriteCache() { return impl_->painter->sprites(); }
 

@@ -28,6 +28,7 @@ struct SdlOptions {
     bool keepLastFrame = false;  // read each frame back before showing it, for SaveScreenshot
     SdlRendering rendering = SdlRendering::Automatic;
     bool redrawUnchanged = false;  // draw and present every frame, even one like the last
+    bool stillLayer = true;        // draw what stays still once into a layer (else every call, every frame)
     size_t spriteBudgetBytes = 0;  // the sprite textures' budget; 0: SpriteTextures::kDefaultBudget
 };
 
@@ -58,6 +59,9 @@ public:
     uint64_t SvgRasterisations() const;
     // Frames drawn and presented so far (a frame like the one on screen is not).
     uint64_t FramesPresented() const;
+    // Times the still layer was drawn so far, and the calls of the last frame it stood for.
+    uint64_t StillLayersDrawn() const;
+    size_t StillLayerCalls() const;
     // The texture caches, for their budgets and eviction.
     SpriteTextures& SpriteCache();
     TextPictures& TextCache();
