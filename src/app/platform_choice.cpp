@@ -11,6 +11,7 @@
 #include "game/script_runner.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_raster_cache.h"
 
 namespace qd {
 
@@ -76,6 +77,7 @@ std::optional<PlatformStack> ChoosePlatform(const ProgramOptions& options) {
     if (!options.headless) {
         SdlOptions sdl{.keepLastFrame = !options.screenshot.empty() || !options.script.empty()};
         sdl.rendering = ChosenRendering(options);
+        sdl.pictureCache = RasterCache::DefaultFolder();
         if (options.window) std::tie(sdl.width, sdl.height) = *options.window;
         stack.device_ = SdlPlatform::Create(sdl);
         if (!stack.device_) return std::nullopt;

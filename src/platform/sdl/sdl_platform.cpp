@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_raster_cache.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_renderer_choice.h"
 
@@ -24,6 +26,8 @@ constexpr double kMaxDelta = 1.0 / 3.0;
 }
 
 struct SdlPlatform::Impl {
+    std::unique_ptr<RasterCache> disk;  // before `start`, which reads through it
+    std::unique_ptr<StartPictures> start;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlRenderer> painter;
@@ -38,6 +42,7 @@ struct SdlPlatform::Impl {
     bool redrawUnchanged = false;
     bool exposed = true;           // the window needs its picture again, whatever the scene draws
     bool restedLastFrame = false;  // the last frame kept the picture on screen
+    bool unpacedNext = false;      // the next frame follows at once
     uint64_t presented = 0;
 
     ~Impl() {
@@ -67,6 +72,14 @@ SdlPlatform::SdlPlatform(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlPlatform::~SdlPlatform() = default;
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
+    // The pictures the last start in a window of this size needed are loaded (or rasterised) on
+    // worker threads while SDL starts and the window and its renderer are made.
+    std::unique_ptr<RasterCache> disk;
+    std::unique_ptr<StartPictures> start;
+    if (!options.pictureCache.empty()) {
+        disk = std::make_unique<RasterCache>(options.pictureCache);
+        start = std::make_unique<StartPictures>(*disk, disk->StartList(options.width, options.height));
+    }
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -83,6 +96,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
+    impl->disk = std::move(disk);
+    impl->start = std::move(start);
     if (TTF_Init() != 0)
         log::Error("the font library failed to start ({}); texts are not drawn", TTF_GetError());
     IMG_Init(IMG_INIT_PNG);
@@ -109,6 +124,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
                                                                       ? options.spriteBudgetBytes
                                                                       : SpriteTextures::kDefaultBudget);
     impl->painter->UseStillLayer(options.stillLayer);
+    if (impl->disk)
+        impl->painter->sprites().UseDiskCache(impl->disk.get(), impl->start.get(), options.width,
+                                              options.height);
     impl->keepLastFrame = options.keepLastFrame;
     impl->redrawUnchanged = options.redrawUnchanged;
     if (options.sound) impl->soundOpen = impl->sound.Open();
@@ -194,7 +212,9 @@ double SdlPlatform::FrameDelta() {
         s.lastCounter = now;
         return 1.0 / 60.0;
     }
-    if (s.targetFps > 0) {
+    // The start's second picture (its first full screen) goes out as soon as it is made: the
+    // frame after the first picture is not paced.
+    if (s.targetFps > 0 && !std::exchange(s.unpacedNext, false)) {
         const double wait = 1.0 / s.targetFps - static_cast<double>(now - s.lastCounter) / freq;
         if (wait > 0.001) {
             // Nothing was presented, so no vsync paced the last frame: sleep here. At rest an
@@ -225,6 +245,11 @@ void SdlPlatform::Render(const Scene& scene) {
     Engine* engine = Engine::CurrentOrNull();
     if (!engine) return;
     s.painter->Prepare(scene, engine->assets);
+    // The start is drawn: what the start pictures hold that no frame took goes.
+    if (s.start && s.painter->sprites().frames() >= SpriteTextures::kStartFrames) {
+        s.painter->sprites().ForgetStartPictures();
+        s.start.reset();
+    }
     s.restedLastFrame = !s.redrawUnchanged && !s.exposed && !s.painter->Changed();
     if (s.restedLastFrame) return;  // the picture on screen is this frame's already
     // A lost or rescaled picture may have taken the still layer's pixels with it.
@@ -314,6 +339,8 @@ AudioOut* SdlPlatform::audio() { return impl_->soundOpen ? &impl_->sound : nullp
 uint64_t SdlPlatform::SvgRasterisations() const { return impl_->painter->sprites().rasterised; }
 
 uint64_t SdlPlatform::FramesPresented() const { return impl_->presented; }
+
+uint64_t SdlPlatform::PicturesFromCache() const { return impl_->painter->sprites().fromDisk; }
 
 uint64_t SdlPlatform::StillLayersDrawn() const { return impl_->painter->layersDrawn(); }
 

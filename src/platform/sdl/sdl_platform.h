@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ struct SdlOptions {
     bool redrawUnchanged = false;  // draw and present every frame, even one like the last
     bool stillLayer = true;        // draw what stays still once into a layer (else every call, every frame)
     size_t spriteBudgetBytes = 0;  // the sprite textures' budget; 0: SpriteTextures::kDefaultBudget
+    // The folder of rasterised pictures kept between runs (RasterCache::DefaultFolder() for the
+    // game); empty: none, every SVG rasterised anew.
+    std::filesystem::path pictureCache;
 };
 
 class SdlPlatform : public Platform {
@@ -59,6 +63,8 @@ public:
     uint64_t SvgRasterisations() const;
     // Frames drawn and presented so far (a frame like the one on screen is not).
     uint64_t FramesPresented() const;
+    // SVG pictures read back from the picture cache so far, and the start pictures taken.
+    uint64_t PicturesFromCache() const;
     // Times the still layer was drawn so far, and the calls of the last frame it stood for.
     uint64_t StillLayersDrawn() const;
     size_t StillLayerCalls() const;
