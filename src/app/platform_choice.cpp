@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/log.h"
+#include "framework/resources/sound_manager.h"
 #include "game/script_runner.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
@@ -78,6 +79,8 @@ std::optional<PlatformStack> ChoosePlatform(const ProgramOptions& options) {
         SdlOptions sdl{.keepLastFrame = !options.screenshot.empty() || !options.script.empty()};
         sdl.rendering = ChosenRendering(options);
         sdl.pictureCache = RasterCache::DefaultFolder();
+        for (const char* folder : SoundDefine::kSoundFolders)
+            sdl.soundFolders.push_back(AssetFolder(options) / folder);
         if (options.window) std::tie(sdl.width, sdl.height) = *options.window;
         stack.device_ = SdlPlatform::Create(sdl);
         if (!stack.device_) return std::nullopt;

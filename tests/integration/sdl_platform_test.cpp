@@ -271,6 +271,27 @@ TEST(SdlSound, ClipsPlayOnMixerVoices) {
     EXPECT_NE(capture.Errors()[0].find("Broken.ogg"), std::string::npos);
 }
 
+// Clips decoded ahead on the decoding thread load as they would without it: a good one plays, a
+// broken one is refused with one error line naming it.
+TEST(SdlSound, ClipsDecodedAheadLoadAsTheyWouldWithout) {
+    UseOffscreenDrivers();
+    qd::testing::TempAssets dir;
+    dir.Write("Sounds/Broken.ogg", "OggS but not really");
+    dir.CopyShipped("Sounds/SetBlock.ogg", "Sounds/SetBlock.ogg");
+    SdlAudio audio;
+    ASSERT_TRUE(audio.Open());
+    audio.Prefetch({dir.dir() / "Sounds"});
+    log::Capture capture;
+    const int clip = audio.LoadClip(dir.dir() / "Sounds/SetBlock.ogg");
+    ASSERT_GT(clip, 0);
+    const int voice = audio.OpenVoice();
+    audio.Play(voice, clip, 1, false);
+    EXPECT_TRUE(audio.IsPlaying(voice));
+    EXPECT_EQ(audio.LoadClip(dir.dir() / "Sounds/Broken.ogg"), 0);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("Broken.ogg"), std::string::npos) << capture.Errors()[0];
+}
+
 TEST(SdlSound, WithoutASoundDeviceTheGameGoesOnSilently) {
     UseOffscreenDrivers();
     const std::string saved = std::getenv("SDL_AUDIODRIVER");

@@ -130,6 +130,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
     impl->keepLastFrame = options.keepLastFrame;
     impl->redrawUnchanged = options.redrawUnchanged;
     if (options.sound) impl->soundOpen = impl->sound.Open();
+    if (impl->soundOpen) impl->sound.Prefetch(options.soundFolders);
     return std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(impl)));
 }
 
@@ -271,7 +272,7 @@ void SdlPlatform::Render(const Scene& scene) {
         }
     }
     SDL_RenderPresent(s.renderer);
-    ++s.presented;
+    if (++s.presented == 1) s.unpacedNext = true;
 }
 
 bool SdlPlatform::SaveScreenshot(const std::filesystem::path& file) {

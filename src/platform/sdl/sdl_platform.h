@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/platform.h"
 #include "platform/sdl/sdl_renderer_choice.h"
@@ -34,6 +35,8 @@ struct SdlOptions {
     // The folder of rasterised pictures kept between runs (RasterCache::DefaultFolder() for the
     // game); empty: none, every SVG rasterised anew.
     std::filesystem::path pictureCache;
+    // Folders whose short sound clips are decoded on a thread while the game starts.
+    std::vector<std::filesystem::path> soundFolders;
 };
 
 class SdlPlatform : public Platform {
