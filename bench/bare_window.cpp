@@ -9,8 +9,9 @@
 // waits for events without drawing again, so its idle cost and resident memory can be read; with
 // --draw it instead presents one opaque full-screen picture every frame at the game's 60 Hz, paced
 // as the game paces itself: what a frame costs that draws nothing but a screenful, the reference
-// for a frame of the game in motion. The renderer is chosen as the game chooses it (--renderer,
-// else QUADRILLE_RENDERER).
+// for a frame of the game in motion, each presented one reported as "timing: frame T" as the
+// game's --timing does. The renderer is chosen as the game chooses it (--renderer, else
+// QUADRILLE_RENDERER).
 #include <SDL.h>
 
 #include <chrono>
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
         while (SDL_PollEvent(&ev)) quit = quit || QuitAsked(ev);
         SDL_RenderCopy(renderer, screenful, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+        std::printf("timing: frame %.6f\n", MonotonicSeconds());
+        std::fflush(stdout);
         // The game's pacing: a frame 1/60 s after the last one, slept out where vsync did not.
         const double wait = 1.0 / 60 - static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
         if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));

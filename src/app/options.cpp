@@ -193,7 +193,8 @@ void AddFlags(CLI::App& cli, ProgramOptions& o, std::string& debugShapes, std::s
                    "(default: QUADRILLE_RENDERER, else auto)")
         ->check(CLI::IsMember({"auto", "software", "accelerated"}, CLI::ignore_case));
     cli.add_flag("--timing", o.timing,
-                 "Print the monotonic clock when the first frame and the complete start screen are shown");
+                 "Print the monotonic clock when the first frame, the complete start screen and each later "
+                 "picture are shown");
 
     ServiceFlags& s = o.services;
     cli.add_option("--analytics-url", s.analyticsUrl,

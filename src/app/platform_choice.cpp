@@ -17,7 +17,8 @@
 namespace qd {
 
 // --timing: prints the monotonic clock (the clock Python's time.monotonic reads) when the first
-// frame and the first complete start screen have been presented, one line each on standard output.
+// frame and the first complete start screen have been presented, one line each on standard output,
+// then ("timing: frame T") whenever a later picture is presented.
 // The start screen is complete in the frame the start-up shows it with the board and the saved skin:
 // windows show without animation, and that frame draws every text and button of the screen.
 class TimedPlatform : public Platform {
@@ -31,8 +32,17 @@ public:
     void Render(const Scene& scene) override {
         inner_.Render(scene);
         if (!firstFrame_) firstFrame_ = Report("first frame");
-        if (!startScreen_ && startScreenDone_ && startScreenDone_()) startScreen_ = Report("start screen");
+        if (!startScreen_ && startScreenDone_ && startScreenDone_()) {
+            startScreen_ = Report("start screen");
+        } else if (startScreen_ && presented_) {
+            // Then every picture presented, for the intervals between them.
+            if (const uint64_t n = presented_(); n != lastPresented_) {
+                lastPresented_ = n;
+                Report("frame");
+            }
+        }
     }
+    void CountPresented(std::function<uint64_t()> presented) { presented_ = std::move(presented); }
     bool SaveScreenshot(const std::filesystem::path& file) override { return inner_.SaveScreenshot(file); }
     std::string SystemLanguage() const override { return inner_.SystemLanguage(); }
     bool OpenURL(const std::string& url) override { return inner_.OpenURL(url); }
@@ -51,6 +61,8 @@ private:
     }
     Platform& inner_;
     std::function<bool()> startScreenDone_;
+    std::function<uint64_t()> presented_;
+    uint64_t lastPresented_ = 0;
     bool firstFrame_ = false, startScreen_ = false;
 };
 
@@ -98,6 +110,8 @@ std::optional<PlatformStack> ChoosePlatform(const ProgramOptions& options) {
     }
     if (options.timing) {
         auto timed = std::make_unique<TimedPlatform>(*stack.top_);
+        if (auto* sdl = dynamic_cast<SdlPlatform*>(stack.device_.get()))
+            timed->CountPresented([sdl] { return sdl->FramesPresented(); });
         stack.timing_ = timed.get();
         stack.timed_ = std::move(timed);
         stack.top_ = stack.timed_.get();
