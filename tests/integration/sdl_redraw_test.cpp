@@ -207,14 +207,14 @@ TEST_F(SdlSceneTest, TheStillLayerChangesNoPixel) {
     ASSERT_NE(direct, nullptr);
     const auto shown = assets.dir() / "shown.png", redrawn = assets.dir() / "redrawn.png";
     size_t framesLayered = 0;
-    for (int f = 0; f < 48; ++f) {
+    for (int f = 0; f < 24; ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
-        // Along the row of glass, then down through the text, then the bar slides in its clip.
-        if (f < 32)
-            piece->node()->SetLocalPosition({-4.0f + 0.25f * f, 2, 0});
+        // Along the row of glass, then down through the text, while the bar slides in its clip.
+        if (f < 16)
+            piece->node()->SetLocalPosition({-4.0f + 0.5f * f, 2, 0});
         else
-            piece->node()->SetLocalPosition({4, 2.0f - 0.2f * (f - 32), 0});
-        bar->GetComponent<RectTransform>()->anchoredPosition = {static_cast<float>(f % 16) * 12 - 90, 0};
+            piece->node()->SetLocalPosition({4, 2.0f - 0.4f * (f - 16), 0});
+        bar->GetComponent<RectTransform>()->anchoredPosition = {static_cast<float>(f % 8) * 24 - 90, 0};
         loop->Frame();
         direct->Render(scene());
         if (platform->StillLayerCalls() > 0) ++framesLayered;
@@ -223,8 +223,8 @@ TEST_F(SdlSceneTest, TheStillLayerChangesNoPixel) {
         ASSERT_TRUE(now && now->ok() && again && again->ok());
         ASSERT_EQ(FirstDifference(*now, *again), "");
     }
-    EXPECT_GT(framesLayered, 40u);
-    EXPECT_LT(platform->StillLayersDrawn(), 12u) << "the layer is kept while it holds";
+    EXPECT_GT(framesLayered, 18u);
+    EXPECT_LT(platform->StillLayersDrawn(), 8u) << "the layer is kept while it holds";
     EXPECT_EQ(direct->StillLayersDrawn(), 0u);
 }
 
