@@ -106,7 +106,8 @@ class Run:
         """Ends the process (SIGTERM, the game's quit path) when `stop`, else lets it end by itself
         (killed after `timeout`); returns its peak RSS in MiB, None when it did not exit with 0."""
         if stop:
-            self.proc.send_signal(signal.SIGTERM)
+            # Not Popen.send_signal, which would reap an ended process before wait4 could.
+            os.kill(self.proc.pid, signal.SIGTERM)
         end = time.monotonic() + timeout
         while True:
             pid, status, rusage = os.wait4(self.proc.pid, os.WNOHANG)
@@ -114,7 +115,7 @@ class Run:
                 self.rusage = rusage
                 break
             if time.monotonic() > end:
-                self.proc.kill()
+                os.kill(self.proc.pid, signal.SIGKILL)
             self.drain(0.02)
         self.proc.returncode = os.waitstatus_to_exitcode(status)
         self.proc.stdout.close()

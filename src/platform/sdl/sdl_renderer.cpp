@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
@@ -364,10 +365,19 @@ void SdlRenderer::Submit() {
     stillFrames_ = !still_.empty() && still_ == lastStill_ ? stillFrames_ + 1 : 0;
     lastStill_ = still_;
     // The layer serves while its calls are all there, in their order, under none of the others.
-    // A new one when it no longer does, or once what is still has settled into more than the layer
-    // holds (what once moved over it stays out of it until then).
+    // One that no longer holds is made anew at once (what it held moves on). With none, one is
+    // made once the same calls have stayed still a frame: a frame that changes most of the picture
+    // (a new screen) is drawn straight, as a layer would only add a copy to it.
+    const bool hadLayer = layer_.valid;
     bool layered = useLayer_ && LayerHolds();
-    if (useLayer_ && (!layered || (stillFrames_ >= kSettledFrames && still_ != layer_.calls))) {
+    const bool worthIt = hadLayer || stillFrames_ >= 1;
+    // A layer made in passing (say as the screen was still coming in) may hold much less than it
+    // could: a better one is made once the calls it leaves on top are many and the still ones
+    // have stayed the same two frames, or once those have settled for good.
+    const size_t leftOnTop = layered && over_.size() > moving_.size() ? over_.size() - moving_.size() : 0;
+    const bool better = layered && still_ != layer_.calls &&
+                        ((leftOnTop >= kMinLayerGain && stillFrames_ >= 2) || stillFrames_ >= kSettledFrames);
+    if (useLayer_ && ((!layered && worthIt) || better)) {
         layer_.valid = false;
         if (still_.size() >= kMinLayerCalls && DrawLayer()) {
             over_ = moving_;

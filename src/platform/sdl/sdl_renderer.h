@@ -107,6 +107,8 @@ private:
     static constexpr size_t kMinLayerCalls = 2;
     // Frames the still calls stay the same before a layer is made anew to hold them all.
     static constexpr int kSettledFrames = 30;
+    // Calls a new layer must take off the top of every frame to be made before then.
+    static constexpr size_t kMinLayerGain = 8;
 
     struct Layer {
         SDL_Texture* texture = nullptr;
