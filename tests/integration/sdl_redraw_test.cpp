@@ -160,8 +160,36 @@ TEST_F(SdlSceneTest, OnlyFramesThatChangeThePictureArePresentedAndTheyShowWhatAR
 
 // What moves is drawn over the still layer, yet the picture is the one the calls draw one by one:
 // a piece that slides under a see-through sprite drawn after it, past a turned one, over a text
-// and in and out of a clip, in every frame of its way.
-TEST_F(SdlSceneTest, TheStillLayerChangesNoPixel) {
+// and in and out of a clip, in every frame of its way; on the software renderer and through GL.
+class StillLayer : public ::testing::TestWithParam<SdlRendering> {
+protected:
+    void SetUp() override {
+        qd::testing::UseOffscreenDrivers();
+        auto make = [&](bool layer) {
+            return SdlPlatform::Create(SdlOptions{.sound = false,
+                                                  .keepLastFrame = true,
+                                                  .rendering = GetParam(),
+                                                  .redrawUnchanged = !layer,
+                                                  .stillLayer = layer});
+        };
+        platform = make(true);
+        direct = make(false);
+        ASSERT_TRUE(platform && direct);
+        if (GetParam() == SdlRendering::Accelerated && platform->RendererName() == "software")
+            GTEST_SKIP() << "no accelerated renderer here";
+        platform->SetTargetFrameRate(0);
+        context.emplace(ContextOptions{.assets = assets.dir()});
+        loop.emplace(*context, *platform);
+    }
+    Scene& scene() { return context->engine().scene; }
+
+    qd::testing::TempAssets assets;
+    std::unique_ptr<SdlPlatform> platform, direct;
+    std::optional<GameContext> context;
+    std::optional<GameLoop> loop;
+};
+
+TEST_P(StillLayer, ChangesNoPixel) {
     assets.Write("Sprites/Back.svg", Svg("#336699"));
     assets.Write(
         "Sprites/Glass.svg",
@@ -169,7 +197,9 @@ TEST_F(SdlSceneTest, TheStillLayerChangesNoPixel) {
         R"(height="90" rx="20" fill="#ffcc00" fill-opacity="0.55"/></svg>)");
     assets.Write("Sprites/Quarters.svg", kQuarters);
     assets.CopyShipped("Fonts/NotoSansCJKsc-Regular.otf", "Fonts/NotoSansCJKsc-Regular.otf");
-    AddCamera(Color::Black());
+    Node* camera = scene().CreateNode("Main Camera");
+    camera->SetLocalPosition({0, 0, -10});
+    camera->AddComponent<Camera>()->orthographicSize = 9.6f;
     auto sprite = [&](const char* name, const char* picture, Vec3 pos, Vec3 scale, float turn, int order) {
         Node* n = scene().CreateNode(name);
         n->SetLocalPosition(pos);
@@ -203,8 +233,6 @@ TEST_F(SdlSceneTest, TheStillLayerChangesNoPixel) {
     bar->AddComponent<RectTransform>()->sizeDelta = {200, 60};
     bar->AddComponent<Image>()->color = {0, 1, 0, 0.7f};
 
-    auto direct = RedrawingEveryFrame();
-    ASSERT_NE(direct, nullptr);
     const auto shown = assets.dir() / "shown.png", redrawn = assets.dir() / "redrawn.png";
     size_t framesLayered = 0;
     for (int f = 0; f < 24; ++f) {
@@ -227,6 +255,12 @@ TEST_F(SdlSceneTest, TheStillLayerChangesNoPixel) {
     EXPECT_LT(platform->StillLayersDrawn(), 8u) << "the layer is kept while it holds";
     EXPECT_EQ(direct->StillLayersDrawn(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, StillLayer,
+                         ::testing::Values(SdlRendering::Software, SdlRendering::Accelerated),
+                         [](const auto& info) {
+                             return info.param == SdlRendering::Software ? "Software" : "Accelerated";
+                         });
 
 TEST_F(SdlSceneTest, AtRestTheRealClockKeepsToTheWallClock) {
     assets.Write("Sprites/Red.svg", Svg("#ff0000"));
