@@ -2,7 +2,6 @@
 #include "platform/sdl/sdl_raster_cache.h"
 
 #include <SDL_image.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "engine/md5.h"
 
 namespace qd {
 
@@ -24,7 +25,7 @@ constexpr bool kThreads = true;
 #endif
 
 constexpr char kMagic[8] = {'Q', 'D', 'P', 'I', 'X', 'E', 'L', '1'};
-constexpr size_t kKeyChars = 64;  // SHA-256 in hex
+constexpr size_t kKeyChars = 32;  // MD5 in hex
 constexpr int kMaxSide = 16384;
 
 struct Header {
@@ -142,22 +143,7 @@ std::string RasterCache::KeyOf(std::string_view svg, int width, int height) {
     const std::string what = std::string("quadrille ") + QUADRILLE_VERSION + ", SDL_image " +
                              Text(*IMG_Linked_Version()) + ", " + std::to_string(width) + "x" +
                              std::to_string(height) + '\0';
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1 &&
-                    EVP_DigestUpdate(ctx, what.data(), what.size()) == 1 &&
-                    EVP_DigestUpdate(ctx, svg.data(), svg.size()) == 1 &&
-                    EVP_DigestFinal_ex(ctx, digest, &length) == 1;
-    EVP_MD_CTX_free(ctx);
-    if (!ok) return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string key;
-    for (unsigned int i = 0; i < length; ++i) {
-        key += kHex[digest[i] >> 4];
-        key += kHex[digest[i] & 15];
-    }
-    return key;
+    return Md5().Update(what.data(), what.size()).Update(svg.data(), svg.size()).HexDigest();
 }
 
 fs::path RasterCache::FileOf(const std::string& key) const { return folder_ / (key + ".px"); }
