@@ -63,6 +63,7 @@ void Md5::Block(const uint8_t* block) {
 }
 
 Md5& Md5::Update(const void* data, size_t size) {
+    if (size == 0) return *this;
     const auto* p = static_cast<const uint8_t*>(data);
     size_t held = length_ % 64;
     length_ += size;

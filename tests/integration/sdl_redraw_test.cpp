@@ -11,6 +11,7 @@
 #include "game/game_start.h"
 #include "game/script_runner.h"
 #include "integration/sdl_fixture.h"
+#include "integration/still_layer_case.h"
 #include "platform/sdl/sdl_sprites.h"
 #include "screens/panel_game_start/panel_game_start.h"
 
@@ -158,109 +159,9 @@ TEST_F(SdlSceneTest, OnlyFramesThatChangeThePictureArePresentedAndTheyShowWhatAR
     }
 }
 
-// What moves is drawn over the still layer, yet the picture is the one the calls draw one by one:
-// a piece that slides under a see-through sprite drawn after it, past a turned one, over a text
-// and in and out of a clip, in every frame of its way; on the software renderer and through GL.
-class StillLayer : public ::testing::TestWithParam<SdlRendering> {
-protected:
-    void SetUp() override {
-        qd::testing::UseOffscreenDrivers();
-        auto make = [&](bool layer) {
-            return SdlPlatform::Create(SdlOptions{.sound = false,
-                                                  .keepLastFrame = true,
-                                                  .rendering = GetParam(),
-                                                  .redrawUnchanged = !layer,
-                                                  .stillLayer = layer});
-        };
-        platform = make(true);
-        direct = make(false);
-        ASSERT_TRUE(platform && direct);
-        if (GetParam() == SdlRendering::Accelerated && platform->RendererName() == "software")
-            GTEST_SKIP() << "no accelerated renderer here";
-        platform->SetTargetFrameRate(0);
-        context.emplace(ContextOptions{.assets = assets.dir()});
-        loop.emplace(*context, *platform);
-    }
-    Scene& scene() { return context->engine().scene; }
-
-    qd::testing::TempAssets assets;
-    std::unique_ptr<SdlPlatform> platform, direct;
-    std::optional<GameContext> context;
-    std::optional<GameLoop> loop;
-};
-
-TEST_P(StillLayer, ChangesNoPixel) {
-    assets.Write("Sprites/Back.svg", Svg("#336699"));
-    assets.Write(
-        "Sprites/Glass.svg",
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect x="5" y="5" width="90" )"
-        R"(height="90" rx="20" fill="#ffcc00" fill-opacity="0.55"/></svg>)");
-    assets.Write("Sprites/Quarters.svg", kQuarters);
-    assets.CopyShipped("Fonts/NotoSansCJKsc-Regular.otf", "Fonts/NotoSansCJKsc-Regular.otf");
-    Node* camera = scene().CreateNode("Main Camera");
-    camera->SetLocalPosition({0, 0, -10});
-    camera->AddComponent<Camera>()->orthographicSize = 9.6f;
-    auto sprite = [&](const char* name, const char* picture, Vec3 pos, Vec3 scale, float turn, int order) {
-        Node* n = scene().CreateNode(name);
-        n->SetLocalPosition(pos);
-        n->SetLocalScale(scale);
-        n->SetLocalRotation(turn);
-        auto* s = n->AddComponent<SpriteRenderer>();
-        s->sprite.Set(picture);
-        s->sortingOrder = order;
-        return s;
-    };
-    sprite("Back", "Sprites/Back", {0, 0, 0}, {10.8f, 19.2f, 1}, 0, 0);
-    SpriteRenderer* piece = sprite("Piece", "Sprites/Quarters", {-4, 2, 0}, {2, 2, 1}, 0, 1);
-    for (int i = 0; i < 4; ++i)
-        sprite("Glass", "Sprites/Glass", {-3.0f + 2 * i, 2, 0}, {1.6f, 1.6f, 1}, 0, 2);
-    sprite("Turned", "Sprites/Quarters", {1, 4, 0}, {2, 2, 1}, 30, 3);
-    Node* label = scene().CreateNode("Label");
-    label->SetLocalPosition({0, 0.5f, 0});
-    auto* text = label->AddComponent<Text>();
-    text->text = "Quadrille";
-    text->fontSize = 120;
-    text->color = {1, 1, 1, 0.8f};
-    Node* canvas = scene().CreateNode("Canvas");
-    canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<Canvas>();
-    Node* panel = scene().CreateNode("Panel", canvas);
-    auto* panelRect = panel->AddComponent<RectTransform>();
-    panelRect->sizeDelta = {300, 120};
-    panelRect->anchoredPosition = {0, -400};
-    panel->AddComponent<RectMask2D>();
-    Node* bar = scene().CreateNode("Bar", panel);
-    bar->AddComponent<RectTransform>()->sizeDelta = {200, 60};
-    bar->AddComponent<Image>()->color = {0, 1, 0, 0.7f};
-
-    const auto shown = assets.dir() / "shown.png", redrawn = assets.dir() / "redrawn.png";
-    size_t framesLayered = 0;
-    for (int f = 0; f < 24; ++f) {
-        SCOPED_TRACE("frame " + std::to_string(f));
-        // Along the row of glass, then down through the text, while the bar slides in its clip.
-        if (f < 16)
-            piece->node()->SetLocalPosition({-4.0f + 0.5f * f, 2, 0});
-        else
-            piece->node()->SetLocalPosition({4, 2.0f - 0.4f * (f - 16), 0});
-        bar->GetComponent<RectTransform>()->anchoredPosition = {static_cast<float>(f % 8) * 24 - 90, 0};
-        loop->Frame();
-        direct->Render(scene());
-        if (platform->StillLayerCalls() > 0) ++framesLayered;
-        auto now = Read(*platform, shown);
-        auto again = Read(*direct, redrawn);
-        ASSERT_TRUE(now && now->ok() && again && again->ok());
-        ASSERT_EQ(FirstDifference(*now, *again), "");
-    }
-    EXPECT_GT(framesLayered, 18u);
-    EXPECT_LT(platform->StillLayersDrawn(), 8u) << "the layer is kept while it holds";
-    EXPECT_EQ(direct->StillLayersDrawn(), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Renderers, StillLayer,
-                         ::testing::Values(SdlRendering::Software, SdlRendering::Accelerated),
-                         [](const auto& info) {
-                             return info.param == SdlRendering::Software ? "Software" : "Accelerated";
-                         });
+// The still layer changes no pixel: on the software renderer here, through GL in the frame
+// allocation tests (whose binary bears with what Mesa's driver leaves behind when unloaded).
+INSTANTIATE_TEST_SUITE_P(Software, StillLayer, ::testing::Values(SdlRendering::Software));
 
 TEST_F(SdlSceneTest, AtRestTheRealClockKeepsToTheWallClock) {
     assets.Write("Sprites/Red.svg", Svg("#ff0000"));
