@@ -79,6 +79,12 @@ public:
         return Scalar(value);
     }
     bool number_unsigned(json::number_unsigned_t v) {
+        // The bulk of a file: the entries of its map.
+        if (!frames_.empty() && frames_.back().where == Where::Map &&
+            v <= static_cast<json::number_unsigned_t>(std::numeric_limits<int>::max())) {
+            mapValues.push_back(static_cast<int>(v));
+            return true;
+        }
         Value value{kNumber};
         if (v <= static_cast<json::number_unsigned_t>(std::numeric_limits<int>::max()))
             value.integer = static_cast<int>(v);
