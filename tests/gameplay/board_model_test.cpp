@@ -373,7 +373,7 @@ TEST(ModelLog, AClearingTakesRowsThenColumnsThenSquaresEachCellOnceAndPaysAsPlac
     for (int r = 1; r < 7; ++r) expected.push_back({K::Removed, r, 0, kN, kE, true});
     expected.push_back({K::Removed, 7, 0, ItemType::Star, kE, true});
     expected.push_back({K::Removed, 8, 0, kN, kE, true});
-    for (const auto [r, c] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}})
+    for (const auto& [r, c] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}})
         expected.push_back({K::Removed, r, c, kN, kE, true});
     EXPECT_THAT(Read(log, 9), ElementsAreArray(expected));
 
