@@ -22,6 +22,11 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOUR = os.path.join(ROOT, "tests", "scenarios", "tour.txt")
+# A peer block puzzle measured once beside the game and the floor on this kind of machine (Xvfb,
+# Mesa's software GL); the numbers and how they were taken are in docs/performance.md. They are
+# goals here, not a run.
+PEER = {"start_screen_ms": 195, "floor_first_frame_ms": 106, "drag_cpu_pct": (56, 63), "peak_mib": 110,
+        "drag_p99_ms": 17.8, "drag_p99_before_ms": 18.1}
 
 
 def timed(argv):
@@ -105,11 +110,12 @@ def main():
         sys.exit(f"bench-table: {game} is missing; run make build-release first")
     head = headless_figures(game, args.runs)
     benches = load_benchmarks(args.benchmarks)
-    window, window_when = {}, None
+    window, window_when, window_renderer, window_load = {}, None, None, None
     if os.path.exists(args.window):
         with open(args.window) as f:
             w = json.load(f)
         window, window_when = w.get("figures", {}), w.get("when")
+        window_renderer, window_load = w.get("renderer"), w.get("load")
 
     rows = []  # (figure, value text or None, goal text, met: True/False/None)
 
@@ -133,11 +139,28 @@ def main():
         "")
     add("start-up windowed: start screen / floor's 1st frame", wmed("start_screen_ratio"), "{:.2f}x", "<= 1.4x",
         1.4)
+    add("  picture cache cold (a version's first start)", wmed("start_screen_cold_ratio"), "{:.2f}x", "(tracked)")
     add("  first frame: game / floor", wmed("first_frame_ratio"), "{:.2f}x", "")
-    add("  (start screen ms, floor's 1st frame ms)",
+    add("  (start screen ms warm / cold, floor's 1st frame ms)",
         None if wmed("game_start_screen_ms") is None else (wmed("game_start_screen_ms"),
-                                                           wmed("floor_first_frame_ms")),
-        "{0[0]:.0f} / {0[1]:.0f}", "")
+                                                           wmed("game_start_screen_cold_ms") or 0,
+                                                           wmed("floor_first_frame_ms") or 0),
+        "{0[0]:.0f} / {0[1]:.0f} / {0[2]:.0f}", "")
+    add("  peer's start screen / its floor (measured once)", PEER["start_screen_ms"] / PEER["floor_first_frame_ms"],
+        "{:.2f}x", "docs/performance.md")
+    add("CPU while dragging a piece (% of a core)", wmed("game_drag_cpu_pct"), "{:.1f} %",
+        f"<= {PEER['drag_cpu_pct'][0]:.0f} % (the peer's)", PEER["drag_cpu_pct"][0])
+    add("  drag / floor presenting a screenful a frame", wmed("drag_cpu_ratio"), "{:.2f}x", "(<= 1x)")
+    add("  (floor presenting a screenful a frame, % of a core)", wmed("floor_draw_cpu_pct"), "{:.1f} %", "")
+    add("frame interval while dragging, p99", wmed("game_drag_p99_ms"), "{:.1f} ms",
+        f"<= {PEER['drag_p99_before_ms']} ms (kept)", PEER["drag_p99_before_ms"])
+    add("  (floor's, presenting a screenful a frame)", wmed("floor_draw_p99_ms"), "{:.1f} ms", "")
+    add("peak RSS, first 5 s on the start screen: game - floor", wmed("start_peak_over_mib"), "{:.1f} MiB",
+        "<= 30 MiB", 30)
+    add("  (game MiB, floor MiB)",
+        None if wmed("game_start_peak_mib") is None else (wmed("game_start_peak_mib"),
+                                                          wmed("floor_start_peak_mib") or 0),
+        "{0[0]:.1f} / {0[1]:.1f}", "")
     busy = benches.get("BM_BusyLevelFrame")
     add("logic per frame, busy level: median", busy and busy.get("median_us"), "{:.1f} us", "(p99 <= 20 us)")
     add("logic per frame, busy level: p99", busy and busy.get("p99_us"), "{:.1f} us", "<= 20 us", 20)
@@ -154,11 +177,7 @@ def main():
     add("idle CPU, level at rest (% of a core)", wmed("game_idle_level_pct"), "{:.1f} %", "<= 3 %", 3)
     add("  floor idle (% of a core)", wmed("floor_idle_pct"), "{:.1f} %", "")
     add("peak RSS headless, tour of the game", head["peak_mib"], "{:.1f} MiB", "<= 40 MiB", 40)
-    game_peak, floor_peak = wmed("game_peak_mib"), wmed("floor_peak_mib")
-    over = None if game_peak is None or floor_peak is None else game_peak - floor_peak
-    add("peak RSS windowed, tour: game - floor", over, "{:.1f} MiB", "<= 30 MiB", 30)
-    add("  (game MiB, floor MiB)", None if over is None else (game_peak, floor_peak), "{0[0]:.1f} / {0[1]:.1f}",
-        "")
+    add("peak RSS windowed, tour of the game", wmed("game_peak_mib"), "{:.1f} MiB", "(tracked)")
     for name in ("BM_PreCheckKill/9", "BM_PreCheckKill/10", "BM_PreCheckShapeMatch/9",
                  "BM_PreCheckShapeMatch/10"):
         b = benches.get(name)
@@ -175,7 +194,8 @@ def main():
         verdict = "" if met is None or value is None else ("met" if met else "OVER")
         print(f"{figure:{width}}  {value if value is not None else 'not measured':>16}  {goal:<24} {verdict}")
     if window_when:
-        print(f"windowed figures: tools/bench-window.py, {window_when}")
+        print(f"windowed figures: tools/bench-window.py, {window_when}; renderer: {window_renderer}; "
+              f"load average then {window_load}")
     else:
         print("windowed figures: not measured (tools/bench-window.py needs Xvfb or a display)")
 

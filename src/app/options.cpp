@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -193,8 +194,13 @@ void AddFlags(CLI::App& cli, ProgramOptions& o, std::string& debugShapes, std::s
            },
            "Window size WxH in screen coordinates (default: 540x960)")
         ->type_name("TEXT:WxH");
+    cli.add_option("--renderer", o.renderer,
+                   "Draw with: auto (a GPU where there is one, else software), software or accelerated "
+                   "(default: QUADRILLE_RENDERER, else auto)")
+        ->check(CLI::IsMember({"auto", "software", "accelerated"}, CLI::ignore_case));
     cli.add_flag("--timing", o.timing,
-                 "Print the monotonic clock when the first frame and the complete start screen are shown");
+                 "Print the monotonic clock when the first frame, the complete start screen and each later "
+                 "picture are shown");
 
     ServiceFlags& s = o.services;
     cli.add_option("--analytics-url", s.analyticsUrl,
@@ -245,6 +251,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                            "--levels: a level number or a range A-B is needed, not \"" + botLevels + "\"\n");
     }
     o.botRuns = botRuns.value_or(1);
+    std::transform(o.renderer.begin(), o.renderer.end(), o.renderer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     o.revive = *ParseRevivePolicy(revive);
     o.policy = *ParseBotPolicy(policy);
 

@@ -25,7 +25,8 @@ struct ProgramOptions {
     std::string script;
     bool dumpState = false;
     bool timing = false;
-    std::optional<std::pair<int, int>> window;    // width, height in screen coordinates
+    std::optional<std::pair<int, int>> window;  // width, height in screen coordinates
+    std::string renderer;  // "auto", "software", "accelerated"; empty: QUADRILLE_RENDERER
     std::optional<std::vector<int>> debugShapes;  // shape numbers, three a tray
 
     bool bot = false;

@@ -2,18 +2,23 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "engine/log.h"
+#include "framework/resources/sound_manager.h"
 #include "game/script_runner.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_raster_cache.h"
 
 namespace qd {
 
 // --timing: prints the monotonic clock (the clock Python's time.monotonic reads) when the first
-// frame and the first complete start screen have been presented, one line each on standard output.
+// frame and the first complete start screen have been presented, one line each on standard output,
+// then ("timing: frame T") whenever a later picture is presented.
 // The start screen is complete in the frame the start-up shows it with the board and the saved skin:
 // windows show without animation, and that frame draws every text and button of the screen.
 class TimedPlatform : public Platform {
@@ -27,8 +32,17 @@ public:
     void Render(const Scene& scene) override {
         inner_.Render(scene);
         if (!firstFrame_) firstFrame_ = Report("first frame");
-        if (!startScreen_ && startScreenDone_ && startScreenDone_()) startScreen_ = Report("start screen");
+        if (!startScreen_ && startScreenDone_ && startScreenDone_()) {
+            startScreen_ = Report("start screen");
+        } else if (startScreen_ && presented_) {
+            // Then every picture presented, for the intervals between them.
+            if (const uint64_t n = presented_(); n != lastPresented_) {
+                lastPresented_ = n;
+                Report("frame");
+            }
+        }
     }
+    void CountPresented(std::function<uint64_t()> presented) { presented_ = std::move(presented); }
     bool SaveScreenshot(const std::filesystem::path& file) override { return inner_.SaveScreenshot(file); }
     std::string SystemLanguage() const override { return inner_.SystemLanguage(); }
     bool OpenURL(const std::string& url) override { return inner_.OpenURL(url); }
@@ -48,8 +62,23 @@ private:
     }
     Platform& inner_;
     std::function<bool()> startScreenDone_;
+    std::function<uint64_t()> presented_;
+    uint64_t lastPresented_ = 0;
     bool firstFrame_ = false, startScreen_ = false;
 };
+
+namespace {
+// --renderer, else QUADRILLE_RENDERER, else automatic.
+SdlRendering ChosenRendering(const ProgramOptions& options) {
+    if (!options.renderer.empty()) return ParseRendering(options.renderer).value_or(SdlRendering::Automatic);
+    const char* variable = std::getenv(kRendererVariable);
+    if (!variable || !*variable) return SdlRendering::Automatic;
+    if (auto rendering = ParseRendering(variable)) return *rendering;
+    log::Warn("{}=\"{}\" is not auto, software or accelerated; choosing automatically", kRendererVariable,
+              variable);
+    return SdlRendering::Automatic;
+}
+}  // namespace
 
 HeadlessPlatform* PlatformStack::recorder() const { return dynamic_cast<HeadlessPlatform*>(device_.get()); }
 
@@ -61,6 +90,10 @@ std::optional<PlatformStack> ChoosePlatform(const ProgramOptions& options) {
     PlatformStack stack;
     if (!options.headless) {
         SdlOptions sdl{.keepLastFrame = !options.screenshot.empty() || !options.script.empty()};
+        sdl.rendering = ChosenRendering(options);
+        sdl.pictureCache = RasterCache::DefaultFolder();
+        for (const char* folder : SoundDefine::kSoundFolders)
+            sdl.soundFolders.push_back(AssetFolder(options) / folder);
         if (options.window) {
             std::tie(sdl.width, sdl.height) = *options.window;
             sdl.sizeGiven = true;
@@ -81,6 +114,8 @@ std::optional<PlatformStack> ChoosePlatform(const ProgramOptions& options) {
     }
     if (options.timing) {
         auto timed = std::make_unique<TimedPlatform>(*stack.top_);
+        if (auto* sdl = dynamic_cast<SdlPlatform*>(stack.device_.get()))
+            timed->CountPresented([sdl] { return sdl->FramesPresented(); });
         stack.timing_ = timed.get();
         stack.timed_ = std::move(timed);
         stack.top_ = stack.timed_.get();

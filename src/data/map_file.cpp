@@ -156,15 +156,4 @@ json ToJson(const ShapeFile& file) {
     return j;
 }
 
-template <class T>
-std::optional<T> ParseMapFileText(std::string_view text, std::string_view source) {
-    T record;
-    if (!json_fields::ReadRecordText(text, source, [&](const json& j) { FromJson(j, record); }))
-        return std::nullopt;
-    return record;
-}
-
-template std::optional<LevelFile> ParseMapFileText<LevelFile>(std::string_view, std::string_view);
-template std::optional<ShapeFile> ParseMapFileText<ShapeFile>(std::string_view, std::string_view);
-
 }  // namespace qd

@@ -77,9 +77,8 @@ template <class T>
 bool MapFileMgr<T>::LoadInto(int id, std::map<std::string, T>& library) {
     const std::string resource = levelFilePath3 + std::to_string(id);
     AssetStore& assets = Engine::Current().assets;
-    // A missing number is the normal end of a scan: ask before reading, so it is not logged.
-    if (!assets.Resolve(resource, {".json", ".txt", ".csv"})) return false;
-    auto text = assets.Text(resource);
+    // A missing number is the normal end of a scan, not logged.
+    auto text = assets.TextIfPresent(resource);
     if (!text) return false;
     std::optional<T> record;
     try {

@@ -1,13 +1,12 @@
 // The table file's reader and writer, and its header with the MD5 digest of the body.
 #include "data/table_file.h"
 
-#include <openssl/evp.h>
-
 #include <bit>
 #include <cstring>
 #include <memory>
 
 #include "data/utf8.h"
+#include "engine/md5.h"
 
 namespace qd {
 
@@ -25,21 +24,7 @@ std::string_view HeaderCheckName(HeaderCheck result) {
 }
 
 std::string Md5Hex(std::span<const uint8_t> bytes) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
-        EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
-        throw std::runtime_error("MD5 is not available from libcrypto");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex;
+    return Md5().Update(bytes.data(), bytes.size()).HexDigest();
 }
 
 // ---- TableReader

@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/log.h"
 
@@ -55,13 +55,30 @@ void AssetStore::ReportMissing(std::string_view kind, std::string_view path) {
 
 namespace {
 std::optional<std::string> Slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    // One read of the whole file where its size is known; a stream of unknown length chunk by chunk.
+    if (std::fseek(in, 0, SEEK_END) == 0)
+        if (const long size = std::ftell(in); size > 0) text.reserve(static_cast<size_t>(size));
+    std::rewind(in);
+    char chunk[16384];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, n);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) return std::nullopt;
+    return text;
 }
 }  // namespace
+
+std::optional<std::string> AssetStore::TextIfPresent(std::string_view path) {
+    auto file = Resolve(path, {".json", ".txt", ".csv"});
+    if (!file) return std::nullopt;
+    std::optional<std::string> text = Slurp(*file);
+    if (!text) ReportMissing("text", path);
+    return text;
+}
 
 std::optional<std::string> AssetStore::Text(std::string_view path) {
     auto file = Resolve(path, {".json", ".txt", ".csv"});
@@ -230,9 +247,10 @@ bool AssetStore::ReadSvgSize(std::string_view text, float* w, float* h) {
 }
 
 bool AssetStore::ReadPictureSize(const fs::path& file, float* w, float* h) {
-    // A root tag longer than this is no picture we ship.
-    constexpr size_t kHeadBytes = 64 * 1024;
-    auto data = ReadHead(file, kHeadBytes);
+    // A root tag longer than this is no picture we ship; nearly every one ends in the first few
+    // kilobytes, which are read first.
+    constexpr size_t kHeadBytes = 64 * 1024, kFirstBytes = 4 * 1024;
+    auto data = ReadHead(file, kFirstBytes);
     if (!data) return false;
     if (data->size() >= 24 && data->compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
         auto be32 = [&](size_t at) {
@@ -245,7 +263,10 @@ bool AssetStore::ReadPictureSize(const fs::path& file, float* w, float* h) {
         *h = fh;
         return true;
     }
-    return ReadSvgSize(*data, w, h);
+    if (ReadSvgSize(*data, w, h)) return true;
+    if (data->size() < kFirstBytes) return false;  // the whole file was read
+    data = ReadHead(file, kHeadBytes);
+    return data && ReadSvgSize(*data, w, h);
 }
 
 const SpriteAsset* AssetStore::Sprite(std::string_view path) {

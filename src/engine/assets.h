@@ -42,6 +42,9 @@ public:
     // Text resources: the exact file, or ".json", ".txt", ".csv". None (and one error line per
     // path) when missing.
     std::optional<std::string> Text(std::string_view path);
+    // The same, but a path with no file is no error: none, and nothing logged (a file that is
+    // there but cannot be read still is one).
+    std::optional<std::string> TextIfPresent(std::string_view path);
     // Raw bytes: the exact file, or ".bytes".
     std::optional<std::vector<uint8_t>> Bytes(std::string_view path);
     // ".svg" or ".png"; cached. Null (and one error line) when missing or unreadable.

@@ -97,6 +97,7 @@ const Refusal kRefusals[] = {
     {{"--runs", "2"}, 107, "--runs requires --bot"},
     {{"--bot", "--headless", "--revive", "sometimes"}, kOutOfRange, "--revive: sometimes not in {never,coins}"},
     {{"--nonsense"}, 109, "The following argument was not expected: --nonsense"},
+    {{"--renderer", "gpu"}, kOutOfRange, "--renderer: gpu not in {auto,software,accelerated}"},
 };
 // clang-format on
 
@@ -143,6 +144,7 @@ TEST(CommandLine, TakesEveryNumberInItsRangeAsWritten) {
         {{"--ad-load-seconds", "3600"}, [](const qd::ProgramOptions& o) { return o.services.adLoadSeconds == 3600.0; }},
         {{"--ad-video-seconds", "2.5e1"}, [](const qd::ProgramOptions& o) { return o.services.adVideoSeconds == 25.0; }},
         {{"--window", "100X8192"}, [](const qd::ProgramOptions& o) { return o.window == std::pair(100, 8192); }},
+        {{"--renderer", "Software"}, [](const qd::ProgramOptions& o) { return o.renderer == "software"; }},
         {{"--debug-shapes", "1,1,5,-2"},
          [](const qd::ProgramOptions& o) { return o.debugShapes == std::vector<int>{1, 1, 5, -2}; }},
     };

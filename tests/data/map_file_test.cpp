@@ -5,6 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "context/context.h"
 #include "data/map_file_mgr.h"
 #include "support/files.h"
@@ -113,6 +118,111 @@ TEST(MapFile, HostileTextsAreRefusedOrSkipped) {
     EXPECT_THROW(
         ParseMapFileText<ShapeFile>(R"({"levelID":"1","chessBoardSize":1,"map":[1],"n3":1e300})", "t"),
         RecordFormatError);
+}
+
+// The text reader builds no document, yet must read every text exactly as the document readers
+// read it (which the player record still uses): the same record, or the same error message.
+template <class T>
+std::string ByDocument(const std::string& text) {
+    try {
+        T record;
+        if (!json_fields::ReadRecordText(text, "t", [&](const json& j) { FromJson(j, record); }))
+            return "none";
+        return ToJson(record).dump();
+    } catch (const RecordFormatError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+template <class T>
+std::string ByText(const std::string& text) {
+    try {
+        const std::optional<T> record = ParseMapFileText<T>(text, "t");
+        return record ? ToJson(*record).dump() : "none";
+    } catch (const RecordFormatError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+void ExpectBothReadersAgree(const std::string& text) {
+    EXPECT_EQ(ByText<LevelFile>(text), ByDocument<LevelFile>(text)) << text;
+    EXPECT_EQ(ByText<ShapeFile>(text), ByDocument<ShapeFile>(text)) << text;
+}
+
+TEST(MapFile, TheTextReaderReadsAsTheDocumentReadersDo) {
+    const char* cases[] = {
+        "",
+        " \n",
+        "null",
+        "null x",
+        "{",
+        "[1,2,3]",
+        "\"level\"",
+        "true",
+        "12",
+        "{}",
+        R"({"levelID":"1","chessBoardSize":3,"map":[0,1,0,4,0,0,10,0,7],"mapAttribute":{"mapAttribute":{"2,0":{"value":5}}}})",
+        // A repeated member: the last one counts, a null one too.
+        R"({"levelID":"1","chessBoardSize":1,"map":["x"],"map":[3]})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[3],"map":null})",
+        R"({"levelID":"1","levelID":null,"chessBoardSize":"2","chessBoardSize":1,"map":[0]})",
+        // Members checked in the readers' order, not the text's.
+        R"({"map":"0","chessBoardSize":"9","levelID":5})",
+        R"({"map":[0,"1",[2]],"chessBoardSize":1})",
+        R"({"n3":"x","n1":true,"levelID":"1","chessBoardSize":1,"map":[1]})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[1],"n1":0.5,"n2":4294967296,"n3":-2,"mapAttribute":null})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[1],"n2":1e300})",
+        // A syntax error anywhere outranks a wrong member before it.
+        R"({"levelID":1,"chessBoardSize":1,"map":[0],})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[1e400]})",
+        R"({"levelID":"1","chessBoardSize":-1e309,"map":[0]})",
+        R"({"levelID":"1","chessBoardSize":2147483648,"map":[0]})",
+        R"({"levelID":"1","chessBoardSize":-2147483648,"map":[0]})",
+        R"({"levelID":"1","chessBoardSize":2,"map":[0,0,0]})",
+        // Unknown members, however deep, are read past.
+        R"({"levelID":"1","extra":{"map":[[{"a":null}]],"levelID":2},"chessBoardSize":1,"map":[0]})",
+        // Attributes: cells in key order, extra members and repeats within a cell.
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":[]})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"mapAttribute":[]}})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"other":1,"mapAttribute":null}})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"mapAttribute":{"1,1":{"value":"a"},"0,9":5}}})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"mapAttribute":{"b":{"value":1,"x":[1],"value":2},"a":{}}}})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"mapAttribute":{"a":{"value":1},"a":{"value":null}}}})",
+        R"({"levelID":"1","chessBoardSize":1,"map":[0],"mapAttribute":{"mapAttribute":{"a":{"value":1}},"mapAttribute":{"b":3}}})",
+    };
+    for (const char* text : cases) ExpectBothReadersAgree(text);
+}
+
+// Every shipped level and shape, and each of them broken a few hundred ways: bytes dropped,
+// doubled or replaced by one of JSON's own characters.
+TEST(MapFile, TheTextReaderReadsShippedAndDamagedFilesAsTheDocumentReadersDo) {
+    const std::filesystem::path assets = QUADRILLE_SOURCE_ASSETS;
+    std::vector<std::string> texts;
+    for (const char* folder : {"Data", "ShapeData"})
+        for (const auto& entry : std::filesystem::directory_iterator(assets / folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            texts.push_back(text.str());
+        }
+    ASSERT_GT(texts.size(), 100u);
+    for (const std::string& text : texts) ExpectBothReadersAgree(text);
+    uint64_t state = 12345;
+    auto next = [&](size_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>((state >> 33) % bound);
+    };
+    const std::string alphabet = "{}[]:,\"0-1e.n ";
+    for (int i = 0; i < 400; ++i) {
+        std::string text = texts[next(texts.size())];
+        const size_t at = next(text.size());
+        switch (next(3)) {
+            case 0: text.erase(at, 1 + next(3)); break;
+            case 1: text.insert(at, text.substr(at, 1 + next(8))); break;
+            default: text[at] = alphabet[next(alphabet.size())]; break;
+        }
+        ExpectBothReadersAgree(text);
+    }
 }
 
 // ---- the library

@@ -279,6 +279,35 @@ TEST(SdlLinks, OnlyWebAndMailLinksAreOpened) {
     for (auto [url, ok] : cases) EXPECT_EQ(SdlPlatform::IsAllowedUrl(url), ok) << url;
 }
 
+// The GL drivers that rasterise on the CPU, by the renderer strings they report; real GPUs' are
+// never taken for one.
+TEST(SdlRendererChoice, SoftwareRasterisersAreKnownByTheirGlRenderer) {
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Apple Software Renderer", true},
+        {"Software Rasterizer", true},
+        {"GDI Generic", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"", false},
+    };
+    for (auto [name, software] : cases) EXPECT_EQ(IsSoftwareRasteriser(name), software) << name;
+    EXPECT_EQ(ParseRendering("Accelerated"), SdlRendering::Accelerated);
+    EXPECT_EQ(ParseRendering("auto"), SdlRendering::Automatic);
+    EXPECT_EQ(ParseRendering("gpu"), std::nullopt);
+}
+
+// Offscreen there is nothing a GPU could add: the automatic choice draws in software.
+TEST(SdlRendererChoice, OffscreenDrawsInSoftware) {
+    UseOffscreenDrivers();
+    auto automatic = SdlPlatform::Create(SdlOptions{.sound = false});
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_EQ(automatic->RendererName(), "software");
+}
+
 TEST(SdlSound, ClipsPlayOnMixerVoices) {
     UseOffscreenDrivers();
     SdlAudio audio;
@@ -314,6 +343,27 @@ TEST(SdlSound, ClipsPlayOnMixerVoices) {
     EXPECT_EQ(audio.LoadClip(dir.dir() / "Broken.ogg"), 0);
     ASSERT_EQ(capture.Errors().size(), 1u);
     EXPECT_NE(capture.Errors()[0].find("Broken.ogg"), std::string::npos);
+}
+
+// Clips decoded ahead on the decoding thread load as they would without it: a good one plays, a
+// broken one is refused with one error line naming it.
+TEST(SdlSound, ClipsDecodedAheadLoadAsTheyWouldWithout) {
+    UseOffscreenDrivers();
+    qd::testing::TempAssets dir;
+    dir.Write("Sounds/Broken.ogg", "OggS but not really");
+    dir.CopyShipped("Sounds/SetBlock.ogg", "Sounds/SetBlock.ogg");
+    SdlAudio audio;
+    ASSERT_TRUE(audio.Open());
+    audio.Prefetch({dir.dir() / "Sounds"});
+    log::Capture capture;
+    const int clip = audio.LoadClip(dir.dir() / "Sounds/SetBlock.ogg");
+    ASSERT_GT(clip, 0);
+    const int voice = audio.OpenVoice();
+    audio.Play(voice, clip, 1, false);
+    EXPECT_TRUE(audio.IsPlaying(voice));
+    EXPECT_EQ(audio.LoadClip(dir.dir() / "Sounds/Broken.ogg"), 0);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("Broken.ogg"), std::string::npos) << capture.Errors()[0];
 }
 
 TEST(SdlSound, WithoutASoundDeviceTheGameGoesOnSilently) {

@@ -11,6 +11,7 @@
 #include "game/game_start.h"
 #include "game/script_runner.h"
 #include "integration/sdl_fixture.h"
+#include "integration/still_layer_case.h"
 #include "platform/sdl/sdl_sprites.h"
 #include "screens/panel_game_start/panel_game_start.h"
 
@@ -46,8 +47,10 @@ std::unique_ptr<Picture> Read(SdlPlatform& p, const std::filesystem::path& file)
     return std::make_unique<Picture>(file);
 }
 
+// Every call made every frame: the picture as the calls draw it one by one.
 std::unique_ptr<SdlPlatform> RedrawingEveryFrame() {
-    return SdlPlatform::Create(SdlOptions{.sound = false, .keepLastFrame = true, .redrawUnchanged = true});
+    return SdlPlatform::Create(
+        SdlOptions{.sound = false, .keepLastFrame = true, .redrawUnchanged = true, .stillLayer = false});
 }
 
 TEST_F(SdlSceneTest, OnlyFramesThatChangeThePictureArePresentedAndTheyShowWhatARedrawShows) {
@@ -155,6 +158,10 @@ TEST_F(SdlSceneTest, OnlyFramesThatChangeThePictureArePresentedAndTheyShowWhatAR
         last = std::move(now);
     }
 }
+
+// The still layer changes no pixel: on the software renderer here, through GL in the frame
+// allocation tests (whose binary bears with what Mesa's driver leaves behind when unloaded).
+INSTANTIATE_TEST_SUITE_P(Software, StillLayer, ::testing::Values(SdlRendering::Software));
 
 TEST_F(SdlSceneTest, AtRestTheRealClockKeepsToTheWallClock) {
     assets.Write("Sprites/Red.svg", Svg("#ff0000"));

@@ -33,6 +33,7 @@
 #include "gameplay/board.h"
 #include "gameplay/pointer_driver.h"
 #include "gameplay/tutorial_mgr.h"
+#include "integration/still_layer_case.h"
 #include "platform/sdl/sdl_platform.h"
 #include "screens/panel_game_start/panel_game_start.h"
 
@@ -341,4 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The still layer through GL changes no pixel either (the case lives with the integration tests).
+INSTANTIATE_TEST_SUITE_P(Accelerated, StillLayer, ::testing::Values(SdlRendering::Accelerated));
+
 }  // namespace qd

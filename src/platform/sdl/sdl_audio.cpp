@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "engine/log.h"
 
@@ -22,6 +23,9 @@ bool SdlAudio::Open() {
 }
 
 SdlAudio::~SdlAudio() {
+    if (decoder_) SDL_WaitThread(decoder_, nullptr);
+    for (auto& [file, d] : prefetched_)
+        if (d.chunk) Mix_FreeChunk(d.chunk);
     if (!opened_) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -34,19 +38,77 @@ SdlAudio::~SdlAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-int SdlAudio::LoadClip(const std::filesystem::path& file) {
-    // Decoding the music whole took 4.5 MB and a sixth of the windowed start; a clip
-    // this long streams instead. The sound effects stay decoded, ready at once.
-    constexpr std::uintmax_t kStreamFrom = 64 * 1024;
+namespace {
+// Decoding the music whole took 4.5 MB and a sixth of the windowed start; a clip this long
+// streams instead. The sound effects stay decoded, ready at once.
+constexpr std::uintmax_t kStreamFrom = 64 * 1024;
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+}  // namespace
+
+bool SdlAudio::Short(const std::filesystem::path& file) {
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(file, ec);
+    return ec || bytes < kStreamFrom;
+}
+
+void SdlAudio::Prefetch(const std::vector<std::filesystem::path>& folders) {
+    if (!kThreads || !opened_ || decoder_) return;
+    std::vector<std::filesystem::path> files;
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string ext = entry.path().extension().string();
+            std::error_code kind;
+            if ((ext == ".ogg" || ext == ".wav") && entry.is_regular_file(kind) && Short(entry.path()))
+                files.push_back(entry.path());
+        }
+    }
+    if (files.empty()) return;
+    for (const auto& f : files) prefetched_[f];
+    prefetchList_ = std::move(files);
+    // SDL's own thread, since SDL frees its per-thread state (the error text) only for those.
+    decoder_ = SDL_CreateThread(Decode, "decode sounds", this);
+    if (!decoder_) prefetched_.clear();  // no thread to be had: each clip is decoded when loaded
+}
+
+int SdlAudio::Decode(void* self) {
+    auto& a = *static_cast<SdlAudio*>(self);
+    for (const auto& f : a.prefetchList_) {
+        Mix_Chunk* chunk = Mix_LoadWAV(f.string().c_str());
+        const std::string error = chunk ? "" : Mix_GetError();
+        {
+            std::lock_guard lock(a.mutex_);
+            Decoded& d = a.prefetched_[f];
+            d.chunk = chunk;
+            d.error = error;
+            d.done = true;
+        }
+        a.decoded_.notify_all();
+    }
+    return 0;
+}
+
+int SdlAudio::LoadClip(const std::filesystem::path& file) {
     Clip clip;
-    if (!ec && bytes >= kStreamFrom)
-        clip.music = Mix_LoadMUS(file.string().c_str());
-    else
+    std::string error;
+    if (auto it = prefetched_.find(file); it != prefetched_.end()) {
+        std::unique_lock lock(mutex_);
+        decoded_.wait(lock, [&] { return it->second.done; });
+        clip.chunk = std::exchange(it->second.chunk, nullptr);
+        error = it->second.error;
+    } else if (Short(file)) {
         clip.chunk = Mix_LoadWAV(file.string().c_str());
+    } else {
+        clip.music = Mix_LoadMUS(file.string().c_str());
+    }
     if (!clip.chunk && !clip.music) {
-        log::Error("cannot read sound file {} ({})", file.string(), Mix_GetError());
+        log::Error("cannot read sound file {} ({})", file.string(),
+                   error.empty() ? std::string(Mix_GetError()) : error);
         return 0;
     }
     clips_.push_back(clip);

@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_raster_cache.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_renderer_choice.h"
 
 namespace qd {
 
@@ -24,6 +27,8 @@ constexpr int kMinKeptSide = 100, kMaxKeptSide = 8192;
 }  // namespace
 
 struct SdlPlatform::Impl {
+    std::unique_ptr<RasterCache> disk;  // before `start`, which reads through it
+    std::unique_ptr<StartPictures> start;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlRenderer> painter;
@@ -38,6 +43,7 @@ struct SdlPlatform::Impl {
     bool redrawUnchanged = false;
     bool exposed = true;           // the window needs its picture again, whatever the scene draws
     bool restedLastFrame = false;  // the last frame kept the picture on screen
+    bool unpacedNext = false;      // the next frame follows at once
     uint64_t presented = 0;
     // The window as the system last described it, and what the game was last told.
     bool shown = false;  // it appears with the first frame
@@ -131,31 +137,32 @@ SdlPlatform::SdlPlatform(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlPlatform::~SdlPlatform() = default;
 
 std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
+    // The pictures the last start in a window of this size needed are loaded (or rasterised) on
+    // worker threads while SDL starts and the window and its renderer are made.
+    std::unique_ptr<RasterCache> disk;
+    std::unique_ptr<StartPictures> start;
+    if (!options.pictureCache.empty()) {
+        disk = std::make_unique<RasterCache>(options.pictureCache);
+        start = std::make_unique<StartPictures>(*disk, disk->StartList(options.width, options.height));
+    }
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log::Error("no video device ({})", SDL_GetError());
         return nullptr;
     }
-    // Without a display there is nothing to synchronise with and GL would only be emulated: unless
-    // asked otherwise, draw offscreen frames with the software renderer into a plain memory
-    // surface (not a GL texture), the same on every machine.
-    const bool offscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
     // SDL falls back to its offscreen driver when it finds no display; unasked, that is a game
     // nobody can see, running until it is killed.
+    const bool offscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (offscreen && !(asked && SDL_strcasecmp(asked, "offscreen") == 0)) {
         log::Error("no display: run with --headless, or set SDL_VIDEODRIVER=offscreen for screenshots");
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    const bool software = options.rendering == SdlRendering::Software ||
-                          (options.rendering == SdlRendering::Automatic && offscreen);
-    if (software)
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    else
-        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     auto impl = std::make_unique<Impl>();
+    impl->disk = std::move(disk);
+    impl->start = std::move(start);
     if (TTF_Init() != 0)
         log::Error("the font library failed to start ({}); texts are not drawn", TTF_GetError());
     IMG_Init(IMG_INIT_PNG);
@@ -169,23 +176,29 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
     impl->sizeGiven = options.sizeGiven;
     impl->windowedWidth = options.width;
     impl->windowedHeight = options.height;
-    if (!software) {
-        impl->renderer =
-            SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!impl->renderer) log::Warn("no accelerated renderer ({}); drawing in software", SDL_GetError());
-    }
-    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    const RendererChoice chosen = CreateChosenRenderer(impl->window, options.rendering);
+    impl->renderer = chosen.renderer;
     if (!impl->renderer) {
-        log::Error("cannot create a renderer ({})", SDL_GetError());
+        log::Error("cannot create a renderer: {}", chosen.why);
         return nullptr;
     }
+    // A forced renderer that could not be had is worth a word; the automatic choice is not.
+    if (options.rendering == SdlRendering::Accelerated && qd::RendererName(impl->renderer) == "software")
+        log::Warn("{}", chosen.why);
+    else
+        log::Debug("{}", chosen.why);
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
     impl->painter = std::make_unique<SdlRenderer>(impl->renderer, options.spriteBudgetBytes
                                                                       ? options.spriteBudgetBytes
                                                                       : SpriteTextures::kDefaultBudget);
+    impl->painter->UseStillLayer(options.stillLayer);
+    if (impl->disk)
+        impl->painter->sprites().UseDiskCache(impl->disk.get(), impl->start.get(), options.width,
+                                              options.height);
     impl->keepLastFrame = options.keepLastFrame;
     impl->redrawUnchanged = options.redrawUnchanged;
     if (options.sound) impl->soundOpen = impl->sound.Open();
+    if (impl->soundOpen) impl->sound.Prefetch(options.soundFolders);
     return std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(impl)));
 }
 
@@ -287,7 +300,9 @@ double SdlPlatform::FrameDelta() {
         s.lastCounter = now;
         return 1.0 / 60.0;
     }
-    if (s.targetFps > 0) {
+    // The start's second picture (its first full screen) goes out as soon as it is made: the
+    // frame after the first picture is not paced.
+    if (s.targetFps > 0 && !std::exchange(s.unpacedNext, false)) {
         const double wait = 1.0 / s.targetFps - static_cast<double>(now - s.lastCounter) / freq;
         if (wait > 0.001) {
             // Nothing was presented, so no vsync paced the last frame: sleep here. At rest an
@@ -322,8 +337,15 @@ void SdlPlatform::Render(const Scene& scene) {
         s.shown = true;
     }
     s.painter->Prepare(scene, engine->assets);
+    // The start is drawn: what the start pictures hold that no frame took goes.
+    if (s.start && s.painter->sprites().frames() >= SpriteTextures::kStartFrames) {
+        s.painter->sprites().ForgetStartPictures();
+        s.start.reset();
+    }
     s.restedLastFrame = !s.redrawUnchanged && !s.exposed && !s.painter->Changed();
     if (s.restedLastFrame) return;  // the picture on screen is this frame's already
+    // A lost or rescaled picture may have taken the still layer's pixels with it.
+    if (s.exposed) s.painter->DropLayer();
     s.exposed = false;
     s.painter->Submit();
     if (s.keepLastFrame) {
@@ -341,7 +363,7 @@ void SdlPlatform::Render(const Scene& scene) {
         }
     }
     SDL_RenderPresent(s.renderer);
-    ++s.presented;
+    if (++s.presented == 1) s.unpacedNext = true;
 }
 
 bool SdlPlatform::SaveScreenshot(const std::filesystem::path& file) {
@@ -412,13 +434,16 @@ uint64_t SdlPlatform::SvgRasterisations() const { return impl_->painter->sprites
 
 uint64_t SdlPlatform::FramesPresented() const { return impl_->presented; }
 
+uint64_t SdlPlatform::PicturesFromCache() const { return impl_->painter->sprites().fromDisk; }
+
+uint64_t SdlPlatform::StillLayersDrawn() const { return impl_->painter->layersDrawn(); }
+
+size_t SdlPlatform::StillLayerCalls() const { return impl_->painter->layeredCalls(); }
+
 SpriteTextures& SdlPlatform::SpriteCache() { return impl_->painter->sprites(); }
 
 TextPictures& SdlPlatform::TextCache() { return impl_->painter->texts(); }
 
-std::string SdlPlatform::RendererName() const {
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(impl_->renderer, &info) == 0 && info.name ? info.name : "";
-}
+std::string SdlPlatform::RendererName() const { return qd::RendererName(impl_->renderer); }
 
 }  // namespace qd

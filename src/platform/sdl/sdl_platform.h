@@ -1,6 +1,6 @@
-// The SDL backend: a resizable portrait window, the SDL renderer (accelerated with vsync, else the
-// software renderer), sound through SDL_mixer, mouse and first-touch input, the back key, the app
-// lifecycle, the system language, URL opening and the per-user data folder.
+// The SDL backend: a resizable portrait window, the SDL renderer (accelerated with vsync where a
+// GPU draws, else the software renderer), sound through SDL_mixer, mouse and first-touch input,
+// the back key, the app lifecycle, the system language, URL opening and the per-user data folder.
 //
 // The window: F11 switches full screen on and off; losing the focus or being minimised is the app
 // going to the background (a pause), getting it back the return (a resume), as a phone would
@@ -14,21 +14,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/platform.h"
+#include "platform/sdl/sdl_renderer_choice.h"
 
 namespace qd {
 
 class SpriteTextures;
 class TextPictures;
-
-enum class SdlRendering {
-    Automatic,    // accelerated with vsync where there is a display, else software
-    Software,     // SDL's software renderer
-    Accelerated,  // SDL's first accelerated renderer, also on the offscreen driver (through EGL)
-};
 
 struct SdlOptions {
     int width = 540;  // window size in screen coordinates
@@ -39,7 +36,13 @@ struct SdlOptions {
     bool keepLastFrame = false;  // read each frame back before showing it, for SaveScreenshot
     SdlRendering rendering = SdlRendering::Automatic;
     bool redrawUnchanged = false;  // draw and present every frame, even one like the last
+    bool stillLayer = true;        // draw what stays still once into a layer (else every call, every frame)
     size_t spriteBudgetBytes = 0;  // the sprite textures' budget; 0: SpriteTextures::kDefaultBudget
+    // The folder of rasterised pictures kept between runs (RasterCache::DefaultFolder() for the
+    // game); empty: none, every SVG rasterised anew.
+    std::filesystem::path pictureCache;
+    // Folders whose short sound clips are decoded on a thread while the game starts.
+    std::vector<std::filesystem::path> soundFolders;
 };
 
 class SdlPlatform : public Platform {
@@ -70,6 +73,11 @@ public:
     uint64_t SvgRasterisations() const;
     // Frames drawn and presented so far (a frame like the one on screen is not).
     uint64_t FramesPresented() const;
+    // SVG pictures read back from the picture cache so far, and the start pictures taken.
+    uint64_t PicturesFromCache() const;
+    // Times the still layer was drawn so far, and the calls of the last frame it stood for.
+    uint64_t StillLayersDrawn() const;
+    size_t StillLayerCalls() const;
     // The texture caches, for their budgets and eviction.
     SpriteTextures& SpriteCache();
     TextPictures& TextCache();

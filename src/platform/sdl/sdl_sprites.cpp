@@ -28,7 +28,16 @@ SpriteTextures::SpriteTextures(SDL_Renderer* renderer, size_t budgetBytes)
     }
 }
 
+void SpriteTextures::KeepStartList() {
+    if (!disk_ || startLog_.empty()) return;
+    if (disk_->StartList(windowWidth_, windowHeight_) != startLog_)
+        disk_->WriteStartList(windowWidth_, windowHeight_, startLog_);
+    startLog_.clear();
+}
+
 SpriteTextures::~SpriteTextures() {
+    // A run that ends within its first frames still tells the next start what they needed.
+    if (frame_ < kStartFrames) KeepStartList();
     for (auto& [file, f] : files_)
         for (auto& e : f.sizes) SDL_DestroyTexture(e.texture);
 }
@@ -59,6 +68,14 @@ SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float pxW
     }
     auto it = std::find_if(file.sizes.begin(), file.sizes.end(),
                            [&](const Entry& e) { return e.bucket == bucket; });
+    if (it == file.sizes.end() && sprite.isSvg)
+        if (bool opaque = false, made = false;
+            SDL_Surface* ready = TakeStartPicture(sprite, bucket, &opaque, &made)) {
+            Insert(file, bucket, Upload(sprite, ready, nullptr, made, &opaque));
+            if (file.failed) return {};
+            it = std::find_if(file.sizes.begin(), file.sizes.end(),
+                              [&](const Entry& e) { return e.bucket == bucket; });
+        }
     if (it == file.sizes.end()) {
         if (deferring_ && sprite.isSvg) {
             const bool known = std::any_of(deferred_.begin(), deferred_.end(), [&](const Deferred& d) {
@@ -94,10 +111,14 @@ void SpriteTextures::LoadDeferred() {
     std::vector<SDL_Surface*> surfaces(deferred_.size(), nullptr);
     // SDL keeps its error text per thread: a worker's failure is read there.
     std::vector<std::string> errors(deferred_.size());
+    std::vector<char> made(deferred_.size(), 1), opaque(deferred_.size(), 0);
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next++) < deferred_.size();) {
-            surfaces[i] = Rasterise(*deferred_[i].sprite, deferred_[i].bucket);
+            bool rasterised = true, full = false;
+            surfaces[i] = Rasterise(*deferred_[i].sprite, deferred_[i].bucket, &rasterised, &full);
+            made[i] = rasterised;
+            opaque[i] = full;
             if (!surfaces[i]) errors[i] = SDL_GetError();
         }
     };
@@ -122,52 +143,76 @@ void SpriteTextures::LoadDeferred() {
             if (surfaces[i]) SDL_FreeSurface(surfaces[i]);
             continue;
         }
+        const bool full = opaque[i] != 0;
         Insert(*d.file, d.bucket,
-               Upload(*d.sprite, surfaces[i], errors[i].empty() ? nullptr : errors[i].c_str()));
+               Upload(*d.sprite, surfaces[i], errors[i].empty() ? nullptr : errors[i].c_str(), made[i] != 0,
+                      &full));
     }
     deferred_.clear();
 }
 
-SDL_Surface* SpriteTextures::Rasterise(const SpriteAsset& sprite, int bucket) {
+void SpriteTextures::PixelSize(const SpriteAsset& sprite, int bucket, int* width, int* height) {
     const float scale = BucketScale(bucket);
-    SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb");
-    if (!rw) return nullptr;
-    SDL_Surface* surface =
-        IMG_LoadSizedSVG_RW(rw, std::max(1, static_cast<int>(std::ceil(sprite.width * scale))),
-                            std::max(1, static_cast<int>(std::ceil(sprite.height * scale))));
-    SDL_RWclose(rw);
+    *width = std::max(1, static_cast<int>(std::ceil(sprite.width * scale)));
+    *height = std::max(1, static_cast<int>(std::ceil(sprite.height * scale)));
+}
+
+SDL_Surface* SpriteTextures::Rasterise(const SpriteAsset& sprite, int bucket, bool* made,
+                                       bool* opaque) const {
+    int w = 0, h = 0;
+    PixelSize(sprite, bucket, &w, &h);
+    *made = true;
+    std::string svg;
+    if (!ReadWholeFile(sprite.file, svg)) {
+        SDL_SetError("Couldn't open %s", sprite.file.c_str());
+        return nullptr;
+    }
+    const std::string key = disk_ && disk_->enabled() ? RasterCache::KeyOf(svg, w, h) : std::string();
+    if (!key.empty())
+        if (SDL_Surface* kept = disk_->Load(key, opaque)) {
+            *made = false;
+            return kept;
+        }
+    SDL_Surface* surface = RasteriseSvg(svg, w, h, opaque);
+    if (surface && !key.empty()) disk_->Store(key, surface, *opaque);
     return surface;
 }
 
 SpriteTextures::Uploaded SpriteTextures::Load(const SpriteAsset& sprite, int bucket) {
-    return Upload(sprite, sprite.isSvg ? Rasterise(sprite, bucket) : IMG_Load(sprite.file.c_str()));
+    if (!sprite.isSvg) return Upload(sprite, IMG_Load(sprite.file.c_str()));
+    bool made = true, opaque = false;
+    SDL_Surface* surface = Rasterise(sprite, bucket, &made, &opaque);
+    return Upload(sprite, surface, nullptr, made, &opaque);
 }
 
-namespace {
-// No pixel lets anything behind it show through (a full-screen backdrop, say). Only 32-bit
-// surfaces are read; anything else with an alpha channel or a colour key counts as see-through.
-bool Opaque(const SDL_Surface* s) {
-    const SDL_PixelFormat* f = s->format;
-    if (SDL_HasColorKey(const_cast<SDL_Surface*>(s))) return false;
-    if (!f->Amask) return f->palette == nullptr;
-    if (f->BytesPerPixel != 4) return false;
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-            if ((row[x] & f->Amask) != f->Amask) return false;
-    }
-    return true;
+void SpriteTextures::UseDiskCache(RasterCache* disk, StartPictures* start, int windowWidth,
+                                  int windowHeight) {
+    disk_ = disk;
+    start_ = start;
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
 }
-}  // namespace
+
+SDL_Surface* SpriteTextures::TakeStartPicture(const SpriteAsset& sprite, int bucket, bool* opaque,
+                                              bool* made) {
+    if (!disk_) return nullptr;
+    int w = 0, h = 0;
+    PixelSize(sprite, bucket, &w, &h);
+    if (frame_ < kStartFrames) {
+        RasterCache::StartPicture p{sprite.file.string(), bucket, w, h};
+        if (std::find(startLog_.begin(), startLog_.end(), p) == startLog_.end())
+            startLog_.push_back(std::move(p));
+    }
+    return start_ ? start_->Take(sprite.file.string(), bucket, w, h, opaque, made) : nullptr;
+}
 
 SpriteTextures::Uploaded SpriteTextures::Upload(const SpriteAsset& sprite, SDL_Surface* surface,
-                                                const char* error) {
-    if (sprite.isSvg && surface) ++rasterised;
-    const bool opaque = surface && Opaque(surface);
+                                                const char* error, bool made, const bool* known) {
+    if (sprite.isSvg && surface) ++(made ? rasterised : fromDisk);
+    const bool opaque = surface && (known ? *known : IsOpaque(surface));
     if (surface && nativeFormat_ && surface->format->format != nativeFormat_) {
-        // The software renderer blends a picture of another channel order pixel by pixel through
-        // its slowest path, every frame.
+        // Pictures are made in kPictureFormat, which is every renderer here has first; another
+        // renderer's own is converted to once.
         if (SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, nativeFormat_, 0)) {
             SDL_FreeSurface(surface);
             surface = converted;
@@ -209,6 +254,7 @@ void SpriteTextures::Trim() {
 
 void SpriteTextures::EndFrame() {
     ++frame_;
+    if (frame_ == kStartFrames) KeepStartList();
     for (auto& [path, f] : files_)
         for (size_t i = f.sizes.size(); i-- > 0;)
             if (frame_ - f.sizes[i].lastUsed > kKeepFrames) Free(f.sizes, i);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/assets.h"
+#include "platform/sdl/sdl_raster_cache.h"
 
 namespace qd {
 
@@ -48,10 +49,19 @@ public:
     void LoadDeferred();
     // Ends a frame: textures unused for kKeepFrames frames are freed.
     void EndFrame();
+    // SVG pictures are then taken from (and written to) the disk cache, and first from the start
+    // pictures made beside the window's opening. The SVG sizes the first kStartFrames frames
+    // needed become the start list of that window size. Both outlive this cache.
+    void UseDiskCache(RasterCache* disk, StartPictures* start, int windowWidth, int windowHeight);
+    static constexpr uint64_t kStartFrames = 10;
+    // The start pictures are no longer looked at (they are about to go).
+    void ForgetStartPictures() { start_ = nullptr; }
+    uint64_t frames() const { return frame_; }
 
     size_t bytes() const { return bytes_; }  // pixels held, 4 bytes each
     size_t budget() const { return budget_; }
     uint64_t rasterised = 0;  // SVG rasterisations so far
+    uint64_t fromDisk = 0;    // SVG pictures taken from the disk cache or the start pictures instead
 
 private:
     struct Entry {
@@ -69,14 +79,20 @@ private:
     // The SVG scale bucket for a wanted scale: the smallest 2^(k/8) at or above it.
     static int Bucket(float scale);
     static float BucketScale(int bucket);
-    static SDL_Surface* Rasterise(const SpriteAsset& sprite, int bucket);
+    // An SVG's picture at a bucket in kPictureFormat, from the disk cache when it is there (*made
+    // false then), and whether it is opaque.
+    SDL_Surface* Rasterise(const SpriteAsset& sprite, int bucket, bool* made, bool* opaque) const;
+    static void PixelSize(const SpriteAsset& sprite, int bucket, int* width, int* height);
     struct Uploaded {
         SDL_Texture* texture = nullptr;
         bool opaque = false;
     };
     // The texture of a decoded surface (freed here), set up for drawing; none with an error line.
     // `error`: why the surface is missing, when that happened on another thread.
-    Uploaded Upload(const SpriteAsset& sprite, SDL_Surface* surface, const char* error = nullptr);
+    // `made`: the surface was rasterised now (counted in `rasterised`), not read back; `opaque`:
+    // whether it is, when known already.
+    Uploaded Upload(const SpriteAsset& sprite, SDL_Surface* surface, const char* error = nullptr,
+                    bool made = true, const bool* opaque = nullptr);
     Uploaded Load(const SpriteAsset& sprite, int bucket);
     // Files the new texture of a size (or the file's failure when none).
     void Insert(File& file, int bucket, Uploaded texture);
@@ -90,7 +106,16 @@ private:
         int bucket;
     };
 
+    // Writes the SVG sizes the first frames needed as the start list of the window's size.
+    void KeepStartList();
+    // The start picture of that size, when one was made; notes the size for the start list.
+    SDL_Surface* TakeStartPicture(const SpriteAsset& sprite, int bucket, bool* opaque, bool* made);
+
     SDL_Renderer* renderer_;
+    RasterCache* disk_ = nullptr;
+    StartPictures* start_ = nullptr;
+    int windowWidth_ = 0, windowHeight_ = 0;
+    std::vector<RasterCache::StartPicture> startLog_;
     bool deferring_ = false;
     std::vector<Deferred> deferred_;
     int maxTextureSize_ = 4096;

@@ -10,6 +10,8 @@ namespace qd {
 namespace fs = std::filesystem;
 
 namespace {
+constexpr int kProbePx = 16;  // a font first opened to ask for glyphs
+
 // The code points of UTF-8 text; a malformed byte reads as U+FFFD.
 std::vector<uint32_t> CodePoints(const std::string& s) {
     std::vector<uint32_t> out;
@@ -43,20 +45,31 @@ TextPictures::~TextPictures() {
 }
 
 TTF_Font* TextPictures::OpenFont(const std::string& file, int px, int outline) {
-    const FontKey key{file, px, outline};
-    if (auto it = fonts_.find(key); it != fonts_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.font;
+    auto it = fonts_.find(file);
+    if (it == fonts_.end()) {
+        TTF_Font* font = TTF_OpenFont(file.c_str(), px > 0 ? px : kProbePx);
+        if (!font) {
+            if (reported_.insert("open:" + file).second)
+                log::Error("cannot open font {} ({})", file, TTF_GetError());
+            return nullptr;
+        }
+        it = fonts_.emplace(file, Font{font, frame_, px > 0 ? px : kProbePx, 0}).first;
     }
-    TTF_Font* font = TTF_OpenFont(file.c_str(), px);
-    if (!font) {
-        if (reported_.insert("open:" + file).second)
-            log::Error("cannot open font {} ({})", file, TTF_GetError());
-        return nullptr;
+    Font& f = it->second;
+    f.lastUsed = frame_;
+    if (px > 0 && px != f.px) {
+        if (TTF_SetFontSize(f.font, px) != 0) {
+            if (reported_.insert("size:" + file).second)
+                log::Error("cannot set font {} to {} px ({})", file, px, TTF_GetError());
+            return nullptr;
+        }
+        f.px = px;
     }
-    TTF_SetFontOutline(font, outline);
-    fonts_.emplace(key, Font{font, frame_});
-    return font;
+    if (px > 0 && outline != f.outline) {
+        TTF_SetFontOutline(f.font, outline);
+        f.outline = outline;
+    }
+    return f.font;
 }
 
 const std::vector<std::string>& TextPictures::Chain(AssetStore& assets, const std::string& requested) {
@@ -86,14 +99,13 @@ const std::vector<std::string>& TextPictures::Chain(AssetStore& assets, const st
 }
 
 std::optional<std::string> TextPictures::Choose(AssetStore& assets, const Text& text) {
-    // Whether a font has a glyph does not depend on its size: probe at one size.
-    constexpr int kProbePx = 16;
+    // Whether a font has a glyph does not depend on its size: probe at whichever it has.
     const auto& chain = Chain(assets, text.font);
     const auto codes = CodePoints(text.text);
     std::optional<std::string> best;
     size_t bestCount = 0;
     for (auto& file : chain) {
-        TTF_Font* font = OpenFont(file, kProbePx, 0);
+        TTF_Font* font = OpenFont(file, 0, 0);
         if (!font) continue;
         const size_t have = std::count_if(codes.begin(), codes.end(), [&](uint32_t c) {
             return c == '\n' || c == '\r' || c == ' ' || TTF_GlyphIsProvided32(font, c);

@@ -51,10 +51,12 @@ public:
     size_t bytes() const { return bytes_; }
 
 private:
-    using FontKey = std::tuple<std::string, int, int>;  // file, px, outline
+    // One open font a file, set to the size and outline of its next text: opening a font file
+    // reads and parses it, setting a size only scales it.
     struct Font {
         TTF_Font* font;
         uint64_t lastUsed;
+        int px, outline;
     };
     // asset folder, requested font, px, wrap, outline, alignment, text. A lookup goes by views of
     // the text's own strings, so a hit copies nothing.
@@ -83,6 +85,7 @@ private:
         size_t bytes;
     };
     void Trim();
+    // The file's font at that size and outline; any size when px is 0 (to ask for glyphs).
     TTF_Font* OpenFont(const std::string& file, int px, int outline);
     // The font files to try for a text, in order (found once per asset folder and request).
     const std::vector<std::string>& Chain(AssetStore& assets, const std::string& requested);
@@ -90,7 +93,7 @@ private:
 
     SDL_Renderer* renderer_;
     uint64_t frame_ = 0;
-    std::map<FontKey, Font> fonts_;
+    std::map<std::string, Font, std::less<>> fonts_;
     std::map<PictureKey, Cached, KeyLess> pictures_;
     size_t budget_;
     size_t bytes_ = 0;
