@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game and its tests need; does nothing when all are present.
-# Optional tools come with a flag: --tune adds gnuplot for the level-tuning report.
+# Optional tools come with a flag: --tune adds gnuplot for the level-tuning report, --fuzz Debian's
+# clang 14 with its runtime (libFuzzer and the sanitizers) for the fuzz preset.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,9 +13,13 @@ PACKAGES=(
   sox jq tzdata clang-format
   fonts-noto-cjk python3-fonttools
 )
-if [ "${1:-}" = "--tune" ]; then
-  PACKAGES+=(gnuplot-nox)
-fi
+for flag in "$@"; do
+  case "$flag" in
+    --tune) PACKAGES+=(gnuplot-nox) ;;
+    --fuzz) PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+    *) echo "install-deps.sh: unknown flag $flag" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do
