@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <set>
 
 #include "context/context.h"
 #include "data/json_fields.h"
@@ -15,7 +16,11 @@
 #include "engine/kv_store.h"
 #include "fuzz_support.h"
 #include "game/game_loop.h"
+#include "game/game_manager.h"
 #include "game/game_start.h"
+#include "gameplay/block.h"
+#include "gameplay/board.h"
+#include "gameplay/shape.h"
 #include "platform/headless/headless_platform.h"
 
 namespace qd::fuzz {
@@ -65,6 +70,30 @@ private:
     std::unique_ptr<GameLoop> loop_;
     GameStart* start_ = nullptr;
 };
+
+// What a player sees agrees with the rules between the moves of a running level: every board cell shows the
+// block the board's model holds, and the tray holds one piece a slot, as many as the board counts.
+inline void CheckPlay() {
+    const Board* board = Board::instance();
+    const GameManager* game = GameManager::InstanceNotAutoCreate();
+    if (!board || !game || !game->level.Running() || board->GameFinished() || board->PlacementRunning())
+        return;
+    const BoardModel& model = board->Cells();
+    for (int r = 0; r < board->Rows(); ++r)
+        for (int c = 0; c < board->Cols(); ++c) {
+            const BlockPtr& cell = board->Cell(r, c);
+            const ItemType shown = cell->targetBlock ? cell->targetBlock->GetItemType() : ItemType::Empty;
+            FUZZ_CHECK(shown == model.Type(r, c), "cell %d,%d shows %d, the rules hold %d", r, c,
+                       static_cast<int>(shown), static_cast<int>(model.Type(r, c)));
+        }
+    std::set<int> slots;
+    for (const Shape* s : board->FreeShapes()) {
+        FUZZ_CHECK(s->posIndex >= 0 && s->posIndex <= 2);
+        FUZZ_CHECK(slots.insert(s->posIndex).second, "two pieces in tray slot %d", s->posIndex);
+    }
+    FUZZ_CHECK(static_cast<int>(slots.size()) == board->PiecesLeft(),
+               "the board counts %d pieces, the tray holds %zu", board->PiecesLeft(), slots.size());
+}
 
 // The player record the data folder's store holds now; none when there is none or it does not read.
 inline std::optional<Player> StoredRecord(const std::filesystem::path& dataDir) {

@@ -6,12 +6,13 @@
 #include "fuzz_game.h"
 #include "game/game_manager.h"
 #include "gameplay/level_mgr.h"
+#include "gameplay/pointer_driver.h"
 
 namespace {
 
 using namespace qd;
 
-constexpr uint64_t kFrames = 600;
+constexpr uint64_t kFrames = 1200;
 
 }  // namespace
 
@@ -54,6 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (level >= 1 && level <= LevelMgr::Instance().TotalLevelCount()) {
             GameManager::Instance().StartLevel(level);
             game.Step(30);
+            fuzz::CheckPlay();
+            // A few drops on the resumed board, as a player's first moves.
+            PointerDriver driver([&] { game.Step(); });
+            for (int slot = 0; slot < 3; ++slot) {
+                driver.Place(slot, 4 * slot % 9, 7 * slot % 9, 2);
+                game.Step(5);
+                fuzz::CheckPlay();
+            }
         }
         game.loop().Quit();
         saved = PlayerDataMgr::Instance().UserData();

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(runner.WaitForStartScreen(), "%s", err.str().c_str());
     std::istringstream script{std::string(fuzz::Text(data, size))};
     const int status = runner.Run(script);
+    fuzz::CheckPlay();
     FUZZ_CHECK(status == ScriptRunner::kPassed || status == ScriptRunner::kExpectFailed ||
                status == ScriptRunner::kScriptError);
     (void)dump.Take().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
