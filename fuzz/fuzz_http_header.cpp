@@ -1,7 +1,7 @@
 // HTTP header values the services read from a server: Retry-After and Content-Length. A
 // Retry-After is a wait within 0 to a day; all digits reads as its number; blanks around it change
-// nothing; an HTTP-date in the standard form reads as the C library's strptime and timegm read it,
-// and moves with the clock. A Content-Length is a plain decimal count or nothing.
+// nothing; an HTTP-date within the day reads as the C library's strptime and timegm read it, and
+// moves with the clock. A Content-Length is a plain decimal count or nothing.
 #include <time.h>
 
 #include <algorithm>
@@ -49,11 +49,14 @@ void CheckRetryAfter(std::string_view value) {
     }
     // A date: the same moment, so the wait shrinks as the clock moves on (until it is 0).
     const std::optional<double> later = ParseRetryAfter(value, kNow + 10);
-    FUZZ_CHECK(later && *later == std::max(0.0, std::min(*wait, kMaxRetryAfterSeconds) - 10) ||
-               *wait == kMaxRetryAfterSeconds);
+    FUZZ_CHECK(*wait == kMaxRetryAfterSeconds || (later && *later == std::max(0.0, *wait - 10)),
+               "a date's wait does not shrink as the clock moves on");
+    // Within the day, in any of the three forms (a two-digit year is this century's either way).
     if (*wait > 0 && *wait < kMaxRetryAfterSeconds)
-        if (auto date = LibcDate(std::string(bare), "%a, %d %b %Y %H:%M:%S GMT"))
-            FUZZ_CHECK(*date - kNow == *wait, "%.0f against strptime's %.0f", *wait, *date - kNow);
+        for (const char* format :
+             {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT", "%a %b %e %H:%M:%S %Y"})
+            if (auto date = LibcDate(std::string(bare), format))
+                FUZZ_CHECK(*date - kNow == *wait, "%.0f against strptime's %.0f", *wait, *date - kNow);
 }
 
 void CheckContentLength(std::string_view value) {
