@@ -1,8 +1,9 @@
 // The player record and its board snapshot through a start and a save, the path a resumed level
 // takes: the input is the stored "PlayerData" text. The game starts on it, plays the level it
-// names (resuming the snapshot when it is that level's), saves and quits. The saved record reads
-// back as the one the game held, a text that did not read is kept under the corrupt key, and the
-// next start finds the saved record.
+// names (resuming the snapshot when it is that level's) with a save of the board before each drop,
+// and quits. The board shows what its rules hold and the tray what the board counts throughout;
+// the saved record reads back as the one the game held, a text that did not read is kept under the
+// corrupt key, and the next start finds the saved record.
 #include "fuzz_game.h"
 #include "game/game_manager.h"
 #include "gameplay/level_mgr.h"
@@ -56,9 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             GameManager::Instance().StartLevel(level);
             game.Step(30);
             fuzz::CheckPlay();
-            // A few drops on the resumed board, as a player's first moves.
+            // A few drops on the resumed board, as a player's first moves, each after a save of
+            // the board (which replaces the record's tray the pieces were restored from).
             PointerDriver driver([&] { game.Step(); });
             for (int slot = 0; slot < 3; ++slot) {
+                GameManager::Instance().SaveCurrentBoardRecord();
                 driver.Place(slot, 4 * slot % 9, 7 * slot % 9, 2);
                 game.Step(5);
                 fuzz::CheckPlay();
