@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps build-release build-debug bench tune-levels level-curve levels sounds font format clean package
+.PHONY: play test deps build-release build-debug bench tune-levels level-curve levels sounds font format clean package \
+	build-fuzz fuzz fuzz-replay
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +21,22 @@ play: build-release
 
 test: build-debug
 	ctest --preset debug -j $(JOBS)
+
+# The fuzz targets (clang, libFuzzer, AddressSanitizer and UBSan; fuzz/README.md): `make fuzz` runs
+# each for FUZZ_SECONDS, JOBS at a time; `make fuzz-replay` runs every corpus through them once;
+# FUZZ_TARGETS names some of them.
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS ?=
+build-fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: build-fuzz
+	FUZZ_TARGETS='$(FUZZ_TARGETS)' bash fuzz/fuzz.sh run $(FUZZ_SECONDS) $(JOBS)
+
+fuzz-replay: build-fuzz
+	FUZZ_TARGETS='$(FUZZ_TARGETS)' bash fuzz/fuzz.sh replay
 
 # The benchmarks the table reads (BENCH_FILTER=. runs them all), the windowed figures under Xvfb
 # when it is installed (else the table shows the last ones written), then one table with the goals.

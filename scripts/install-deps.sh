@@ -2,7 +2,8 @@
 # Installs the Debian packages the game and its tests need; does nothing when all are present.
 # Optional tools come with a flag: --tune adds gnuplot for the level-tuning report; --package adds
 # what `make package` and the installed game's test in a real X server need (debhelper, lintian,
-# the desktop-entry and AppStream validators, Xvfb and xdotool).
+# the desktop-entry and AppStream validators, Xvfb and xdotool); --fuzz Debian's clang 14 with its
+# runtime (libFuzzer and the sanitizers) for the fuzz preset.
 set -euo pipefail
 
 PACKAGES=(
@@ -20,7 +21,8 @@ for flag in "$@"; do
     --package)
       PACKAGES+=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
                  xvfb xauth xdotool) ;;
-    *) echo "install-deps.sh: unknown flag $flag (--tune, --package)" >&2; exit 2 ;;
+    --fuzz) PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+    *) echo "install-deps.sh: unknown flag $flag (--tune, --package, --fuzz)" >&2; exit 2 ;;
   esac
 done
 

@@ -549,7 +549,13 @@ void ScriptRunner::PopUpButton(const std::string& command, PointerDriver& driver
         }
         return;
     }
-    // With no game-over pop-up, the flow's own operation.
+    // With no game-over pop-up, the flow's own operation, which only a started level offers (no
+    // window of the start screen restarts, continues or leaves a level).
+    const bool flowOperation =
+        command == "home" || command == "next" || command == "restart" || command == "continue";
+    if (flowOperation && game.level.state() == LevelSession::State::Idle)
+        throw ScriptError("\"" + command +
+                          "\" needs a started level or a game-over pop-up, and there is neither");
     if (command == "home")
         game.BackHome();
     else if (command == "next")

@@ -346,8 +346,12 @@ void Board::LoadBoard(const LevelFile& levelFile) {
         GenerateShape(false, false, true);
         return;
     }
-    GenerateShapeForRecord();
-    PreCheckShapeMatch();
+    if (GenerateShapeForRecord()) {
+        PreCheckShapeMatch();
+    } else {
+        log::Error("level {}: the saved tray holds no piece; a new tray is dealt", currentLevelID);
+        GenerateShape(false, false, true);
+    }
     auto& fixed = LevelMgr::Instance().CurrentFixedTarget();
     for (auto& [key, value] : record.m_fixedLevelTarget) {
         auto type = ParseItemType(key);

@@ -111,7 +111,8 @@ public:
     void GenerateShape(bool relieve, bool useProp, bool firstRound);
     // A fresh tray; false once the level has finished.
     bool ReGenereShape(bool useProp);
-    void GenerateShapeForRecord();
+    // The saved tray of the record's snapshot; false (and nothing dealt) when it holds no piece.
+    bool GenerateShapeForRecord();
     // One shape in the tray slot node target: from a library file, or from a grid whose row 0 is
     // the top row.
     Shape* GenerateShape(Node* target, const ShapeFile& file);

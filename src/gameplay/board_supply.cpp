@@ -155,13 +155,12 @@ bool Board::ReGenereShape(bool useProp) {
     return true;
 }
 
-void Board::GenerateShapeForRecord() {
-    LevelMgr& levels = LevelMgr::Instance();
-    levels.OnStartRound();
-    m_readyFreeShapes.clear();
-    m_freeShapes.clear();
+bool Board::GenerateShapeForRecord() {
     const Player& record = PlayerDataMgr::Instance().UserData();
-    currentBlockNum = static_cast<int>(record.m_shapeFileDict.size());
+    // One piece a slot: a key that names no slot, or a slot a second key names ("0" and "00"), is
+    // left out, so the tray holds what the board counts and the next tray comes when it empties.
+    std::vector<std::pair<size_t, const ShapeFile*>> saved;
+    std::vector<bool> filled(shapeContaints.size(), false);
     for (auto& [key, file] : record.m_shapeFileDict) {
         auto slot = ParseDecimalInt(key);
         if (!slot || *slot < 0 || static_cast<size_t>(*slot) >= shapeContaints.size() ||
@@ -169,14 +168,29 @@ void Board::GenerateShapeForRecord() {
             log::Error("saved tray: slot \"{}\" does not exist", key);
             continue;
         }
+        if (filled[static_cast<size_t>(*slot)]) {
+            log::Error("saved tray: slot \"{}\" holds a piece already; this one is left out", key);
+            continue;
+        }
+        filled[static_cast<size_t>(*slot)] = true;
+        saved.emplace_back(static_cast<size_t>(*slot), &file);
+    }
+    if (saved.empty()) return false;
+    LevelMgr& levels = LevelMgr::Instance();
+    levels.OnStartRound();
+    m_readyFreeShapes.clear();
+    m_freeShapes.clear();
+    currentBlockNum = static_cast<int>(saved.size());
+    for (const auto& [slot, piece] : saved) {
+        const ShapeFile& file = *piece;
         // The piece is built from the library's record, so later snapshots never see a stale item;
         // one the library lacks from the board's own copy, since the next save replaces the record's.
         const ShapeFile* library = MapFileMgr<ShapeFile>::Instance().GetFile(file.levelID);
         if (!library) restoredShapes_.push_back(std::make_shared<const ShapeFile>(file));
         const ShapeFile& source = library ? *library : *restoredShapes_.back();
         m_readyFreeShapes.push_back(&source);
-        Shape* s = GenerateShape(shapeContaints[static_cast<size_t>(*slot)], source);
-        s->posIndex = *slot;
+        Shape* s = GenerateShape(shapeContaints[slot], source);
+        s->posIndex = static_cast<int>(slot);
         m_freeShapes.emplace_back(s);
         if (!file.mapAttribute) continue;
         for (auto& [cellKey, attribute] : file.mapAttribute->mapAttribute) {
@@ -187,7 +201,7 @@ void Board::GenerateShapeForRecord() {
                          : ParseDecimalInt(std::string_view(cellKey).substr(comma + 1));
             BlockPtr block = r && c ? s->GetBlock({*r, *c}) : nullptr;
             if (!block || !IsValidItemType(attribute.value)) {
-                log::Error("saved tray: slot {} has no block {} for its item", *slot, cellKey);
+                log::Error("saved tray: slot {} has no block {} for its item", slot, cellKey);
                 continue;
             }
             const auto item = static_cast<ItemType>(attribute.value);
@@ -196,6 +210,7 @@ void Board::GenerateShapeForRecord() {
         }
     }
     levels.CalculateRefreshItemRoundInfo();
+    return true;
 }
 
 Shape* Board::GenerateShape(Node* target, const ShapeFile& file) {

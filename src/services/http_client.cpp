@@ -153,13 +153,7 @@ private:
 
 std::optional<size_t> ContentLength(const httplib::Response& res) {
     if (!res.has_header("Content-Length")) return std::nullopt;
-    const std::string text = res.get_header_value("Content-Length");
-    size_t n = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    // One too large for size_t is too large for any cap.
-    if (ec == std::errc::result_out_of_range) return SIZE_MAX;
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return n;
+    return ParseContentLength(res.get_header_value("Content-Length"));
 }
 
 double EpochNow() {
@@ -221,6 +215,16 @@ HttpResult Send(const std::string& url, double timeoutSeconds, size_t maxAnswerB
 }
 
 }  // namespace
+
+std::optional<size_t> ParseContentLength(std::string_view text) {
+    size_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+    // One too large for size_t is too large for any cap.
+    if (ec == std::errc::result_out_of_range) return SIZE_MAX;
+    if (ec != std::errc()) return std::nullopt;
+    return n;
+}
 
 std::optional<double> ParseRetryAfter(std::string_view value, double nowEpochSeconds) {
     const size_t first = value.find_first_not_of(" \t");

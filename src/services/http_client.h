@@ -35,6 +35,10 @@ HttpResult HttpGet(const std::string& url, double timeoutSeconds, size_t maxAnsw
 HttpResult HttpPost(const std::string& url, const std::string& body, const std::string& contentType,
                     double timeoutSeconds, size_t maxAnswerBytes = kMaxAnswerBytes);
 
+// A Content-Length value: the byte count (SIZE_MAX for one too large for any cap); none when it is
+// not a plain decimal count.
+std::optional<size_t> ParseContentLength(std::string_view value);
+
 // A Retry-After value (delay-seconds or an HTTP-date in any of its three forms) as seconds after
 // `nowEpochSeconds`, within 0 to kMaxRetryAfterSeconds; none when it is neither form.
 std::optional<double> ParseRetryAfter(std::string_view value, double nowEpochSeconds);

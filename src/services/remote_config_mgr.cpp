@@ -66,12 +66,10 @@ void RemoteConfigMgr::FetchDataAsync() {
             if (ok) {
                 task = FetchTaskState::Completed;
                 // Parsed here, off the frame; an answer that is no object fails the fetch.
-                const auto doc = nlohmann::json::parse(r.body, nullptr, false);
-                if (doc.is_object()) {
+                if (auto answer = ReadAnswer(r.body)) {
                     status = LastFetchStatus::Success;
                     reason = FetchFailureReason::None;
-                    for (auto& [key, value] : doc.items())
-                        values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+                    values = std::move(*answer);
                 }
             } else if (r.status == 429) {
                 reason = FetchFailureReason::Throttled;
@@ -120,6 +118,15 @@ void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status,
             break;
         case LastFetchStatus::Pending: log::Info("Latest Fetch call still pending."); break;
     }
+}
+
+std::optional<std::map<std::string, std::string>> RemoteConfigMgr::ReadAnswer(const std::string& body) {
+    const auto doc = nlohmann::json::parse(body, nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    std::map<std::string, std::string> values;
+    for (auto& [key, value] : doc.items())
+        values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    return values;
 }
 
 std::vector<int> RemoteConfigMgr::ParseSortMaps(const std::string& value) {

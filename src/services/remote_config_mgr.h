@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
 
     // The pieces of a "3,1,2" list; empty at the first piece that is not a decimal int.
     static std::vector<int> ParseSortMaps(const std::string& value);
+    // The members of the JSON object an answer holds (texts as they are, anything else as its
+    // JSON); none when the answer is not a JSON object.
+    static std::optional<std::map<std::string, std::string>> ReadAnswer(const std::string& body);
 
 protected:
     void OnInit() override;

@@ -88,6 +88,11 @@ TEST_F(ScriptRunnerTest, ScriptErrorsStopAtTheirLine) {
          "the element Panel_Start/LevelBtn/Text is no button"},
         {"expect-ui Panel_Start/LevelBtn text {1", "VALUE is no JSON value: {1"},
         {"video", "\"video\" needs the out-of-moves pop-up, and no game-over pop-up is shown"},
+        // what only a level's windows offer, on the start screen
+        {"restart", "\"restart\" needs a started level or a game-over pop-up, and there is neither"},
+        {"next", "\"next\" needs a started level or a game-over pop-up, and there is neither"},
+        {"continue", "\"continue\" needs a started level or a game-over pop-up, and there is neither"},
+        {"home", "\"home\" needs a started level or a game-over pop-up, and there is neither"},
         {"back now", "usage: back"},
         {"window 720", "a window size is WxH, not \"720\""},
         {"window 99x960", "W must be between 100 and 8192, not 99"},

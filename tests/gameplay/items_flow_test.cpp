@@ -382,6 +382,38 @@ TEST(SavedBoard, ASavedPieceMissingFromTheLibrarySurvivesEverySaveAfterItsResume
     }
 }
 
+TEST(SavedBoard, ASavedTrayHoldsOnePieceASlotAndOneWithoutAPieceIsDealtAfresh) {
+    test::Content content;
+    content.Level(1, Blank(), "4,1");
+    struct Case {
+        const char* what;
+        std::vector<std::string> slots;  // the record's keys, each with a one-cell piece
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"a slot named twice", {"0", "00", "+0"}, 1},
+        {"slots that do not exist", {"1", "3", "x"}, 1},
+        {"no slot at all", {"-1", "7"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Game game(content, std::vector<int>(9, 1));
+        Player& record = PlayerDataMgr::Instance().UserDataForTests();
+        record.m_levelFile = BaseMapFile::Create<LevelFile>("1", 9, 9);
+        ShapeFile piece = BaseMapFile::Create<ShapeFile>("999", 1, 1);
+        piece.SetMap(0, 0, 1);
+        record.m_shapeFileDict.clear();
+        for (const std::string& slot : c.slots) record.m_shapeFileDict[slot] = piece;
+        game.h().StartLevel(1);
+        EXPECT_EQ(game.board().FreeShapes().size(), c.pieces);
+        EXPECT_EQ(game.board().PiecesLeft(), static_cast<int>(c.pieces))
+            << "the board counts what the tray holds";
+        // Emptying the tray brings the next one.
+        for (size_t i = 0; i < c.pieces; ++i) game.Drop(kSpots[i].first, kSpots[i].second);
+        EXPECT_EQ(game.board().FreeShapes().size(), 3u);
+    }
+}
+
 TEST(DeveloperTrays, WithFewerThanThreeNumbersLeftTheNormalSupplyTakesOver) {
     test::Content content;
     content.Level(1, Blank(), "4,1");

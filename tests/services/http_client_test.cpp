@@ -93,6 +93,22 @@ TEST(HttpClient, RetryAfterIsDelaySecondsOrAnHttpDateWithinADay) {
     EXPECT_EQ(ParseRetryAfter("Thursday, 25-Dec-80 10:00:00 GMT", 1798192800), 0);
 }
 
+TEST(HttpClient, AContentLengthIsAPlainDecimalCount) {
+    const std::pair<std::string, std::optional<size_t>> cases[] = {
+        {"0", 0},
+        {"65536", 65536},
+        {"18446744073709551615", SIZE_MAX},
+        {"18446744073709551616", SIZE_MAX},  // past any cap
+        {"99999999999999999999999x", std::nullopt},
+        {"", std::nullopt},
+        {" 1", std::nullopt},
+        {"+1", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.0", std::nullopt},
+    };
+    for (const auto& [value, count] : cases) EXPECT_EQ(ParseContentLength(value), count) << value;
+}
+
 TEST(HttpClient, ARetryAfterOfAnyLengthNeverEndsTheGame) {
     test::LocalServer server;
     std::string retryAfter;
