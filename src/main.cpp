@@ -32,6 +32,9 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_version.h"
+#ifdef __EMSCRIPTEN__
+#include "game/web/browser_page.h"
+#endif
 
 namespace {
 
@@ -269,6 +272,10 @@ int main(int argc, char** argv) {
     }
 
     qd::ContextOptions options;
+#ifdef __EMSCRIPTEN__
+    // The page packs the assets at a fixed place of its file system.
+    if (assets.empty()) assets = qd::kBrowserAssetsFolder;
+#endif
     options.assets = assets;
     options.dataDir = dataDir.empty() ? platform.DefaultDataFolder() : std::filesystem::path(dataDir);
     options.seed =
@@ -328,6 +335,9 @@ int main(int argc, char** argv) {
                 std::_Exit(status);
             }
         } else {
+#ifdef __EMSCRIPTEN__
+            if (!frames) qd::RunInBrowser(loop, dump);  // does not come back: the page runs the frames
+#endif
             status = loop.Run(frames ? std::optional<uint64_t>(*frames - used) : std::nullopt);
             if (dumpState) std::cout << dump.Take().dump() << "\n";
         }

@@ -591,6 +591,38 @@ std::string ScriptRunner::VideoButton() const {
     return std::string(top->window) + "/" + top->button;
 }
 
+std::optional<Vec2> ElementCentre(const std::string& target, std::string* why) {
+    const size_t slash = target.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == target.size()) {
+        *why = "an element is named WINDOW/NAME, not \"" + target + "\"";
+        return std::nullopt;
+    }
+    const std::string windowName = target.substr(0, slash), path = target.substr(slash + 1);
+    BaseWindow* window = nullptr;
+    if (Node* root = UIManager::Instance().uiRootTrans()) {
+        std::vector<BaseWindow*> all;
+        root->GetComponentsInChildren<BaseWindow>(all, true);
+        for (BaseWindow* w : all)
+            if (windowName == w->TypeName()) window = w;
+    }
+    if (!window) {
+        *why = "there is no window " + windowName;
+        return std::nullopt;
+    }
+    Node* node = window->node()->Find(path);
+    if (!node) node = FindAnywhere(window->node(), path, [](const Node& n) { return n.ActiveInHierarchy(); });
+    const Camera* cam = Engine::Current().scene.InterfaceCamera();
+    if (!node)
+        *why = "there is no element " + target;
+    else if (!window->IsShown() || !node->ActiveInHierarchy())
+        *why = "the element " + target + " is hidden";
+    else if (!cam || !node->rect())
+        *why = "the element " + target + " is not on the interface";
+    else
+        return cam->WorldToScreen(node->TransformPoint(Vec3(node->rect()->LocalRect().Center(), 0)));
+    return std::nullopt;
+}
+
 Vec2 ScriptRunner::ButtonCentre(const std::string& windowPath) const {
     std::string path;
     BaseWindow* window = WindowOf(windowPath, &path, "a button is named WINDOW/PATH");

@@ -15,6 +15,7 @@
 
 namespace qd {
 
+#ifndef __EMSCRIPTEN__  // the browser's sender: web/desktop_analytics_browser.cpp
 namespace {
 constexpr size_t kMaxBatch = 500;
 
@@ -108,6 +109,7 @@ struct DesktopAnalytics::State {
         wake.notify_all();
     }
 };
+#endif
 
 std::string NewSessionId() {
     std::random_device rd;
@@ -128,6 +130,7 @@ std::string DesktopAnalytics::EventLine(const std::string& name, const Analytics
     return e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+#ifndef __EMSCRIPTEN__
 DesktopAnalytics::DesktopAnalytics(AnalyticsOptions options, bool shareUsage)
     : options_(std::move(options)), share_(std::make_shared<std::atomic<bool>>(shareUsage)) {
     if (options_.dir.empty()) return;
@@ -177,5 +180,6 @@ void DesktopAnalytics::Tick(double realNow) {
     nextSend_ = realNow + options_.batchSeconds;
     state_->Wake();
 }
+#endif
 
 }  // namespace qd

@@ -1,6 +1,8 @@
 #include "services/http_client.h"
 
+#ifndef __EMSCRIPTEN__  // the browser's requests go through its fetch (web/fetch_bridge.h)
 #include <httplib.h>
+#endif
 
 #include <chrono>
 
@@ -19,6 +21,7 @@ std::optional<HttpTarget> ParseHttpUrl(const std::string& url) {
     return t;
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 template <class Call>
 HttpResult Request(const std::string& url, double timeoutSeconds, Call call) {
@@ -60,5 +63,6 @@ HttpResult HttpPost(const std::string& url, const std::string& body, const std::
         return c.Post(path, body, contentType);
     });
 }
+#endif
 
 }  // namespace qd

@@ -36,6 +36,7 @@ struct Connectivity : Singleton<Connectivity> {
 };
 }  // namespace
 
+#ifndef __EMSCRIPTEN__  // the browser's check: web/network_utils_browser.cpp
 std::string NetworkUtils::NetState() {
     std::error_code ec;
     std::filesystem::directory_iterator it("/sys/class/net", ec);
@@ -73,6 +74,7 @@ void NetworkUtils::checkInternetConnection(std::function<void(bool)> action) {
         inFlight->done.notify_all();
     }).detach();
 }
+#endif
 
 void NetworkUtils::ReportNetState() {
     checkInternetConnection([](bool connected) {

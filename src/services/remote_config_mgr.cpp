@@ -49,6 +49,7 @@ void RemoteConfigMgr::InitializeRemoteService() {
     FetchDataAsync();
 }
 
+#ifndef __EMSCRIPTEN__  // the browser's fetch: web/remote_config_browser.cpp
 void RemoteConfigMgr::FetchDataAsync() {
     log::Info("Fetching data...");
     std::shared_ptr<ActionQueue> main = MainThreadDispatcher::Instance().queue();
@@ -72,6 +73,7 @@ void RemoteConfigMgr::FetchDataAsync() {
         });
     }).detach();
 }
+#endif
 
 void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status, FetchFailureReason reason,
                                     double throttledUntil, const std::string& body) {

@@ -19,6 +19,13 @@ namespace qd {
 class SpriteTextures;
 class TextPictures;
 
+#ifdef __EMSCRIPTEN__
+// The browser build's file system: the page packs the assets here and mounts the data folder,
+// kept in IndexedDB, here (web/pre.js).
+inline constexpr const char* kBrowserAssetsFolder = "/assets";
+inline constexpr const char* kBrowserDataFolder = "/data";
+#endif
+
 enum class SdlRendering {
     Automatic,    // accelerated with vsync where there is a display, else software
     Software,     // SDL's software renderer
