@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game and its tests need; does nothing when all are present.
-# Optional tools come with a flag: --tune adds gnuplot for the level-tuning report.
+# Optional tools come with a flag: --tune adds gnuplot for the level-tuning report; --web adds the
+# browser build's (emscripten, the source-package tools, the icon rasteriser) and its test's
+# (chromium, and node with npm where the machine has none).
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +16,10 @@ PACKAGES=(
 )
 if [ "${1:-}" = "--tune" ]; then
   PACKAGES+=(gnuplot-nox)
+fi
+if [ "${1:-}" = "--web" ]; then
+  PACKAGES+=(emscripten dpkg-dev librsvg2-bin chromium)
+  command -v npm >/dev/null || PACKAGES+=(nodejs npm)
 fi
 
 missing=()

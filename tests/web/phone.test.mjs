@@ -232,18 +232,21 @@ test('offline, a reload starts the game from the service worker\'s cache', async
   }
 });
 
-test('on a landscape screen the game is centred on its backdrop', async () => {
+test('opened on a landscape screen, the game is centred on its backdrop', async () => {
   await page.setViewportSize({width: 844, height: 390});
-  await page.waitForTimeout(500);
-  const canvas = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    return {w: c.width, h: c.height};
-  });
-  assert.deepEqual(canvas, {w: 844 * 3, h: 390 * 3});
-  const play = await where('Panel_Start/LevelBtn');
-  assert.ok(Math.abs(play.x - 422) < 5, `the play button at x ${play.x}, not in the middle`);
-  await shot('start-landscape.png');
-  await page.setViewportSize(PHONE.viewport);
+  try {
+    await open();
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return {w: c.width, h: c.height};
+    });
+    assert.deepEqual(canvas, {w: 844 * 3, h: 390 * 3});
+    const play = await where('Panel_Start/LevelBtn');
+    assert.ok(Math.abs(play.x - 422) < 5, `the play button at x ${play.x}, not in the middle`);
+    await shot('start-landscape.png');
+  } finally {
+    await page.setViewportSize(PHONE.viewport);
+  }
 });
 
 test('the page reported no error', () => {
