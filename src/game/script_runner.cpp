@@ -611,6 +611,8 @@ std::optional<Vec2> ElementCentre(const std::string& target, std::string* why) {
     }
     Node* node = window->node()->Find(path);
     if (!node) node = FindAnywhere(window->node(), path, [](const Node& n) { return n.ActiveInHierarchy(); });
+    if (!node)
+        node = FindAnywhere(window->node(), path, [](const Node&) { return true; });  // to say it is hidden
     const Camera* cam = Engine::Current().scene.InterfaceCamera();
     if (!node)
         *why = "there is no element " + target;
