@@ -221,6 +221,18 @@ constexpr VideoButtonOf kVideoButtons[] = {
     {"Panel_Coin", "CoinFreeBtn"},
 };
 
+// The window of that class, shown or not; null when there is none.
+BaseWindow* WindowNamed(const std::string& name) {
+    BaseWindow* window = nullptr;
+    if (Node* root = UIManager::Instance().uiRootTrans()) {
+        std::vector<BaseWindow*> all;
+        root->GetComponentsInChildren<BaseWindow>(all, true);
+        for (BaseWindow* w : all)
+            if (name == w->TypeName()) window = w;
+    }
+    return window;
+}
+
 int FramesFor(double seconds) { return static_cast<int>(std::ceil(seconds * 60 - 1e-9)); }
 
 }  // namespace
@@ -546,13 +558,7 @@ BaseWindow* ScriptRunner::WindowOf(const std::string& target, std::string* name,
         throw ScriptError(std::string(form) + ", not \"" + target + "\"");
     const std::string windowName = target.substr(0, slash);
     *name = target.substr(slash + 1);
-    BaseWindow* window = nullptr;
-    if (Node* root = UIManager::Instance().uiRootTrans()) {
-        std::vector<BaseWindow*> all;
-        root->GetComponentsInChildren<BaseWindow>(all, true);
-        for (BaseWindow* w : all)
-            if (windowName == w->TypeName()) window = w;
-    }
+    BaseWindow* window = WindowNamed(windowName);
     if (!window) throw ScriptError("there is no window " + windowName);
     return window;
 }
@@ -598,13 +604,7 @@ std::optional<Vec2> ElementCentre(const std::string& target, std::string* why) {
         return std::nullopt;
     }
     const std::string windowName = target.substr(0, slash), path = target.substr(slash + 1);
-    BaseWindow* window = nullptr;
-    if (Node* root = UIManager::Instance().uiRootTrans()) {
-        std::vector<BaseWindow*> all;
-        root->GetComponentsInChildren<BaseWindow>(all, true);
-        for (BaseWindow* w : all)
-            if (windowName == w->TypeName()) window = w;
-    }
+    BaseWindow* window = WindowNamed(windowName);
     if (!window) {
         *why = "there is no window " + windowName;
         return std::nullopt;

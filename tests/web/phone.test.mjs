@@ -193,6 +193,18 @@ test('a touch drag places a piece; a second finger changes nothing', async () =>
   await shot('level-1-placed.png');
 });
 
+test('the skin window re-skins the board at once', async () => {
+  assert.equal((await dump()).skin, 1);
+  await tap('Panel_Game/SkinMenuBtn');
+  await until((s) => s.windows.includes('Panel_Skin'), 'the skin window');
+  await tap('Panel_Skin/SkinBtn1');
+  await until((s) => s.skin === 0, 'the other skin');
+  await tap('Panel_Skin/CloseBtn');
+  await until((s) => !s.windows.includes('Panel_Skin'), 'the skin window closed');
+  await page.waitForTimeout(400);
+  await shot('level-1-other-skin.png');
+});
+
 test('the back button does what the back key does: it pauses the level', async () => {
   await page.goBack();  // the entry the page pushed at the first touch
   await until((s) => s.windows.includes('Panel_Setting'), 'the pause settings');
@@ -200,24 +212,25 @@ test('the back button does what the back key does: it pauses the level', async (
   await until((s) => !s.windows.includes('Panel_Setting'), 'the settings closed');
 });
 
-test('a reload keeps the progress', async () => {
-  const before = await dump();
+// After a reload or a restart: the language and the skin chosen, and the level as it was left.
+async function expectProgressKept(before) {
   const {dump: d} = await open();
   assert.equal(d.language, 'c_chs');
+  assert.equal(d.skin, 0);
   await tap('Panel_Start/LevelBtn');
   const back = await until((s) => s.boardLevel === 1 && filled(s) > 0, 'the level as it was left');
   assert.deepEqual(back.board, before.board);
+}
+
+test('a reload keeps the progress', async () => {
+  await expectProgressKept(await dump());
 });
 
 test('a browser restart keeps the progress', async () => {
   const before = await dump();
   await context.close();
   await launch();
-  const {dump: d} = await open();
-  assert.equal(d.language, 'c_chs');
-  await tap('Panel_Start/LevelBtn');
-  const back = await until((s) => s.boardLevel === 1 && filled(s) > 0, 'the level as it was left');
-  assert.deepEqual(back.board, before.board);
+  await expectProgressKept(before);
 });
 
 test('offline, a reload starts the game from the service worker\'s cache', async () => {
