@@ -245,6 +245,27 @@ test('offline, a reload starts the game from the service worker\'s cache', async
   }
 });
 
+test('a new build\'s worker replaces the old cache, and the visit after it plays the new build', async () => {
+  const sw = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+  const old = sw.match(/const CACHE = '([^']+)'/)[1];
+  assert.deepEqual(await page.evaluate(() => caches.keys()), [old]);
+  const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  server.replace.set('/sw.js', sw.replace(old, 'quadrille-next-build'));
+  server.replace.set('/index.html', html.replace('<title>', '<meta name="build" content="next"><title>'));
+  try {
+    await open();  // the old build still, while the browser finds the new worker
+    const end = Date.now() + 15000;
+    while ((await page.evaluate(() => caches.keys())).join() !== 'quadrille-next-build') {
+      assert.ok(Date.now() < end, 'the new build\'s worker did not take over');
+      await page.waitForTimeout(100);
+    }
+    await open();
+    assert.equal(await page.evaluate(() => document.querySelector('meta[name=build]')?.content), 'next');
+  } finally {
+    server.replace.clear();
+  }
+});
+
 test('opened on a landscape screen, the game is centred on its backdrop', async () => {
   await page.setViewportSize({width: 844, height: 390});
   try {

@@ -16,10 +16,17 @@ const TYPES = {
 };
 
 // Serves `root` on 127.0.0.1:`port` (0: any free port); resolves to the server once it listens.
+// `server.replace` maps a path ("/sw.js") to a text served instead of the file (a test's new build).
 export function serve(root, port = 0) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
+    const replaced = server.replace.get(url.pathname === '/' ? '/index.html' : url.pathname);
+    if (replaced !== undefined) {
+      res.writeHead(200, {'Content-Type': TYPES[path.extname(url.pathname)] || TYPES['.html'], 'Cache-Control': 'no-cache'});
+      res.end(replaced);
+      return;
+    }
     let file = path.normalize(path.join(base, decodeURIComponent(url.pathname)));
     if (!file.startsWith(base)) {
       res.writeHead(403).end();
@@ -38,6 +45,7 @@ export function serve(root, port = 0) {
       res.end(body);
     });
   });
+  server.replace = new Map();
   return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
 }
 
