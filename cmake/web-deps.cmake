@@ -56,5 +56,6 @@ set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_I
 # variables so.
 add_compile_options(-mtail-call -Uunix)
 add_link_options(-mtail-call)
-# The scheduler names the Coroutines TS types through engine/coroutine.h; EM_ASM's "$0" is fine.
-add_compile_options(-Wno-deprecated-experimental-coroutine -Wno-dollar-in-identifier-extension)
+# The scheduler names the Coroutines TS types through engine/coroutine.h; clang (not gcc) asks
+# for "override" on a template's member that overrides for only one base.
+add_compile_options(-Wno-deprecated-experimental-coroutine -Wno-inconsistent-missing-override)

@@ -8,6 +8,24 @@
 #include "engine/log.h"
 #include "services/crash_reporter.h"
 
+// clang-format off
+// Once per page; a later call only moves the report's file.
+EM_JS(void, quadrille_crash_hook, (const char* file), {
+    Module['quadrilleCrashFile'] = UTF8ToString(file);
+    if (Module['quadrilleCrashHooked']) return;
+    Module['quadrilleCrashHooked'] = true;
+    const previous = Module['onAbort'];
+    Module['onAbort'] = function(what) {
+        try {
+            FS.writeFile(Module['quadrilleCrashFile'], 'abort: ' + what + '\nstack:\n' + new Error().stack + '\n');
+            FS.syncfs(false, function() {});
+        } catch (e) {
+        }
+        if (previous) previous(what);
+    };
+});
+// clang-format on
+
 namespace qd {
 
 void CrashReporter::Install(const std::filesystem::path& dataDir, const std::string& appId) {
@@ -15,23 +33,7 @@ void CrashReporter::Install(const std::filesystem::path& dataDir, const std::str
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
-    const std::string path = (dataDir / (std::string(kFilePrefix) + stamp + ".txt")).string();
-    // clang-format off
-    EM_ASM({
-        Module['quadrilleCrashFile'] = UTF8ToString($0);
-        if (Module['quadrilleCrashHooked']) return;  // once per page; later calls move the file
-        Module['quadrilleCrashHooked'] = true;
-        const previous = Module['onAbort'];
-        Module['onAbort'] = function(what) {
-            try {
-                FS.writeFile(Module['quadrilleCrashFile'], 'abort: ' + what + '\nstack:\n' + new Error().stack + '\n');
-                FS.syncfs(false, function() {});
-            } catch (e) {
-            }
-            if (previous) previous(what);
-        };
-    }, path.c_str());
-    // clang-format on
+    quadrille_crash_hook((dataDir / (std::string(kFilePrefix) + stamp + ".txt")).string().c_str());
     log::Info("crash reporter: on{}", appId.empty() ? "" : " (" + appId + ")");
 }
 
