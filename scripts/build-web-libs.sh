@@ -29,6 +29,9 @@ command -v dpkg-source >/dev/null || { log "dpkg-source is missing (apt-get inst
 
 apt_dir="$CACHE/apt"
 mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+# One build at a time per cache (two checkouts building at once wait for each other).
+exec 9>"$CACHE/.lock"
+flock 9
 APT=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
      -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
      -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o APT::Sandbox::User="$(id -un)")
@@ -69,13 +72,14 @@ key_text+=" script=$(cat "$0" | sha256sum | cut -c1-16)"
 key="$(echo "$key_text" | sha256sum | cut -c1-16)"
 prefix="$CACHE/prefix-$key"
 if [ -f "$prefix/.complete" ]; then
+  touch "$prefix/.complete"  # in use: see the clean-up below
   echo "$prefix"
   exit 0
 fi
 
 log "building into $prefix: $key_text"
 work="$CACHE/build-$key"
-rm -rf "$work" "$prefix"
+rm -rf "$CACHE"/build-* "$prefix"  # what a build that died left behind
 mkdir -p "$work/src" "$prefix"
 cd "$work/src"
 specs=()
@@ -141,7 +145,10 @@ mkdir -p "$ssl_build"
 
 rm -rf "$work"
 echo "$key_text" >"$prefix/.complete"
-# Older prefixes are of no use once a newer one is complete.
-find "$CACHE" -maxdepth 1 -name 'prefix-*' ! -path "$prefix" -exec rm -rf {} +
+# Other prefixes go once no build has used them for a day (one in use by another checkout stays).
+for old in "$CACHE"/prefix-*; do
+  [ "$old" = "$prefix" ] && continue
+  [ -n "$(find "$old/.complete" -newermt '-1 day' 2>/dev/null)" ] || rm -rf "$old"
+done
 log "done"
 echo "$prefix"
