@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 
 .PHONY: play test deps build-release build-debug bench tune-levels level-curve levels sounds font format clean package \
-	build-fuzz fuzz fuzz-replay
+	build-fuzz fuzz fuzz-replay \
+	web web-test web-serve
 
 deps:
 	@bash scripts/install-deps.sh
@@ -71,6 +72,24 @@ sounds: deps
 # Recuts assets/Fonts from the language table; fontTools is Debian's, so Debian's python3 runs it.
 font: deps
 	/usr/bin/python3 tools/cut-font.py
+
+# The browser build in build/web/ (docs/web.md): the libraries from Debian's source packages into
+# a prefix cached outside the checkout (scripts/build-web-libs.sh), then the game with emscripten.
+web:
+	@bash scripts/install-deps.sh --web
+	prefix="$$(JOBS=$(JOBS) bash scripts/build-web-libs.sh)" && \
+		cmake --preset web -DQUADRILLE_WEB_PREFIX="$$prefix" >/dev/null
+	cmake --build --preset web -j $(JOBS)
+
+# The page played in headless chromium as a phone (tests/web/); screenshots in build/web-test/.
+web-test: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node --test tests/web/
+
+# build/web/ on http://localhost:$(PORT)/ for a person to try it.
+PORT ?= 8080
+web-serve: web
+	node tests/web/serve.mjs build/web $(PORT)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

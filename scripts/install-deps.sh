@@ -2,8 +2,10 @@
 # Installs the Debian packages the game and its tests need; does nothing when all are present.
 # Optional tools come with a flag: --tune adds gnuplot for the level-tuning report; --package adds
 # what `make package` and the installed game's test in a real X server need (debhelper, lintian,
-# the desktop-entry and AppStream validators, Xvfb and xdotool); --fuzz Debian's clang 14 with its
-# runtime (libFuzzer and the sanitizers) for the fuzz preset.
+# the desktop-entry and AppStream validators, Xvfb and xdotool); --web the browser build's
+# (emscripten, the source-package tools, the icon rasteriser) and its test's (chromium, and node
+# with npm where the machine has none); --fuzz Debian's clang 14 with its runtime (libFuzzer and
+# the sanitizers) for the fuzz preset.
 set -euo pipefail
 
 PACKAGES=(
@@ -21,8 +23,11 @@ for flag in "$@"; do
     --package)
       PACKAGES+=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
                  xvfb xauth xdotool) ;;
+    --web)
+      PACKAGES+=(emscripten dpkg-dev librsvg2-bin chromium)
+      command -v npm >/dev/null || PACKAGES+=(nodejs npm) ;;
     --fuzz) PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14) ;;
-    *) echo "install-deps.sh: unknown flag $flag (--tune, --package, --fuzz)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown flag $flag (--tune, --package, --web, --fuzz)" >&2; exit 2 ;;
   esac
 done
 

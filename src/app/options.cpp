@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "data/localization.h"
+#include "engine/real_chars.h"
 #include "platform/install/asset_folder.h"
 
 namespace qd {
@@ -76,7 +77,7 @@ T WholeNumber(const std::string& flag, const std::string& text, T min, T max) {
 double RealNumber(const std::string& flag, const std::string& text, double min, double max) {
     const std::string_view s = Bare(text);
     double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    const auto [end, ec] = RealFromChars(s.data(), s.data() + s.size(), value);
     if (s.empty() || end != s.data() + s.size() ||
         (ec != std::errc() && ec != std::errc::result_out_of_range))
         throw NotANumber(flag, text, "a number");

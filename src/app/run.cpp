@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -23,6 +24,9 @@
 #include "gameplay/board.h"
 #include "gameplay/level_mgr.h"
 #include "platform/headless/headless_platform.h"
+#ifdef __EMSCRIPTEN__
+#include "game/web/browser_page.h"
+#endif
 
 namespace qd {
 namespace {
@@ -129,12 +133,16 @@ int RunGame(const ProgramOptions& options, PlatformStack& backend, std::istream&
     if (contextOptions.assets.empty()) return 1;  // the search has said where it looked
     // What the headless recorder heard; a device that plays for real records nothing.
     HeadlessPlatform* recorder = backend.recorder();
-    StateDump dump(recorder ? StateDump::SoundSource([recorder] { return recorder->sound.PlayedClips(); })
-                            : StateDump::SoundSource());
-
-    GameContext context(contextOptions);
+    // On the heap: a browser's page plays on after this frame is unwound (RunInBrowser below).
+    auto dumpOwner = std::make_unique<StateDump>(
+        recorder ? StateDump::SoundSource([recorder] { return recorder->sound.PlayedClips(); })
+                 : StateDump::SoundSource());
+    auto contextOwner = std::make_unique<GameContext>(contextOptions);
     options.services.Apply();
-    GameLoop loop(context, platform);
+    auto loopOwner = std::make_unique<GameLoop>(*contextOwner, platform);
+    StateDump& dump = *dumpOwner;
+    GameContext& context = *contextOwner;
+    GameLoop& loop = *loopOwner;
     // The first scene: the cameras and the start-up, which brings up everything else.
     Node* scene = context.engine().Instantiate("Scenes/Main");
     if (!scene) return 1;
@@ -154,6 +162,15 @@ int RunGame(const ProgramOptions& options, PlatformStack& backend, std::istream&
         if (!options.script.empty()) {
             status = PlayScript(loop, platform, dump, script, options.dumpState);
         } else {
+#ifdef __EMSCRIPTEN__
+            if (!options.frames) {
+                // The page runs the frames from here on and keeps the game; this does not come back.
+                (void)dumpOwner.release();
+                (void)contextOwner.release();
+                (void)loopOwner.release();
+                RunInBrowser(loop, dump);
+            }
+#endif
             status =
                 loop.Run(options.frames ? std::optional<uint64_t>(*options.frames - used) : std::nullopt);
             if (options.dumpState) std::cout << dump.Take().dump() << "\n";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/map_file.h"
+#include "engine/real_chars.h"
 
 namespace qd {
 
@@ -324,7 +325,7 @@ private:
             return negative ? e_.number_integer(-v) : e_.number_unsigned(static_cast<uint64_t>(v));
         }
         double v = 0;
-        const auto [last, ec] = std::from_chars(start, p_, v);
+        const auto [last, ec] = RealFromChars(start, p_, v);
         if (ec != std::errc() || last != p_ || !std::isfinite(v) || (v == 0 && Nonzero(start, p_)))
             return false;
         std::string text(start, p_);

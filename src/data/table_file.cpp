@@ -90,7 +90,11 @@ void TableWriter::Int32(int32_t v) {
     bytes_.insert(bytes_.end(), b, b + 4);
 }
 
-void TableWriter::Float(float v) { Int32(std::bit_cast<int32_t>(v)); }
+void TableWriter::Float(float v) {
+    int32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Int32(bits);
+}
 
 void TableWriter::Text(std::string_view v) {
     Int32(static_cast<int32_t>(v.size()));

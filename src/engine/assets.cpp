@@ -1,13 +1,13 @@
 #include "engine/assets.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "engine/real_chars.h"
 
 namespace qd {
 
@@ -114,7 +114,7 @@ std::string_view TrimXml(std::string_view s) {
 // else, "inf" and "nan" included.
 std::optional<float> ParseSvgNumber(std::string_view s) {
     float v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    const auto [end, ec] = RealFromChars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
         return std::nullopt;
     return v;

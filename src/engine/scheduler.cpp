@@ -9,9 +9,9 @@ namespace qd {
 
 // ---- Task
 
-std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
+coro::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
     if (auto c = h.promise().continuation) return c;
-    return std::noop_coroutine();
+    return coro::noop_coroutine();
 }
 
 Task& Task::operator=(Task&& o) noexcept {
@@ -26,7 +26,7 @@ Task::~Task() {
     if (h_) h_.destroy();
 }
 
-std::coroutine_handle<> Task::await_suspend(Handle awaiting) noexcept {
+coro::coroutine_handle<> Task::await_suspend(Handle awaiting) noexcept {
     auto& p = h_.promise();
     p.continuation = awaiting;
     p.scheduler = awaiting.promise().scheduler;
@@ -107,7 +107,8 @@ void Scheduler::StopOwnedBy(const Node* owner) {
 
 void Scheduler::Resume(const Waiter& w) {
     if (!roots_.count(w.root)) return;  // stopped: its frame is gone
-    w.h.resume();
+    coro::coroutine_handle<> h = w.h;   // the Coroutines TS handle resumes only when not const
+    h.resume();
     FinishIfDone(w.root);
 }
 

@@ -9,7 +9,6 @@
 //    destroyed, is destroyed at its current wait and never resumes.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/coroutine.h"
 #include "engine/node.h"
 
 namespace qd {
@@ -33,21 +33,21 @@ using TimerId = uint64_t;
 class [[nodiscard]] Task {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        std::coroutine_handle<> await_suspend(Handle h) noexcept;
+        coro::coroutine_handle<> await_suspend(Handle h) noexcept;
         void await_resume() noexcept {}
     };
 
     struct promise_type {
-        std::coroutine_handle<> continuation;
+        coro::coroutine_handle<> continuation;
         std::exception_ptr exception;
         Scheduler* scheduler = nullptr;
         TaskId root = 0;
         Task get_return_object() { return Task(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { exception = std::current_exception(); }
@@ -60,7 +60,7 @@ public:
     bool done() const { return !h_ || h_.done(); }
 
     bool await_ready() const noexcept { return !h_ || h_.done(); }
-    std::coroutine_handle<> await_suspend(Handle awaiting) noexcept;
+    coro::coroutine_handle<> await_suspend(Handle awaiting) noexcept;
     void await_resume();
 
 private:
@@ -123,7 +123,7 @@ private:
         bool hasOwner = false;
     };
     struct Waiter {
-        std::coroutine_handle<> h;
+        coro::coroutine_handle<> h;
         TaskId root;
         double due;
         TimeDomain domain;

@@ -223,6 +223,18 @@ constexpr VideoButtonOf kVideoButtons[] = {
     {"Panel_Coin", "CoinFreeBtn"},
 };
 
+// The window of that class, shown or not; null when there is none.
+BaseWindow* WindowNamed(const std::string& name) {
+    BaseWindow* window = nullptr;
+    if (Node* root = UIManager::Instance().uiRootTrans()) {
+        std::vector<BaseWindow*> all;
+        root->GetComponentsInChildren<BaseWindow>(all, true);
+        for (BaseWindow* w : all)
+            if (name == w->TypeName()) window = w;
+    }
+    return window;
+}
+
 int FramesFor(double seconds) { return static_cast<int>(std::ceil(seconds * 60 - 1e-9)); }
 
 }  // namespace
@@ -600,13 +612,7 @@ BaseWindow* ScriptRunner::WindowOf(const std::string& target, std::string* name,
         throw ScriptError(std::string(form) + ", not \"" + target + "\"");
     const std::string windowName = target.substr(0, slash);
     *name = target.substr(slash + 1);
-    BaseWindow* window = nullptr;
-    if (Node* root = UIManager::Instance().uiRootTrans()) {
-        std::vector<BaseWindow*> all;
-        root->GetComponentsInChildren<BaseWindow>(all, true);
-        for (BaseWindow* w : all)
-            if (windowName == w->TypeName()) window = w;
-    }
+    BaseWindow* window = WindowNamed(windowName);
     if (!window) throw ScriptError("there is no window " + windowName);
     return window;
 }
@@ -643,6 +649,34 @@ std::string ScriptRunner::VideoButton() const {
             }
     if (!top) throw ScriptError("no window with a video button is shown");
     return std::string(top->window) + "/" + top->button;
+}
+
+std::optional<Vec2> ElementCentre(const std::string& target, std::string* why) {
+    const size_t slash = target.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == target.size()) {
+        *why = "an element is named WINDOW/NAME, not \"" + target + "\"";
+        return std::nullopt;
+    }
+    const std::string windowName = target.substr(0, slash), path = target.substr(slash + 1);
+    BaseWindow* window = WindowNamed(windowName);
+    if (!window) {
+        *why = "there is no window " + windowName;
+        return std::nullopt;
+    }
+    Node* node = window->node()->Find(path);
+    if (!node) node = FindAnywhere(window->node(), path, [](const Node& n) { return n.ActiveInHierarchy(); });
+    if (!node)
+        node = FindAnywhere(window->node(), path, [](const Node&) { return true; });  // to say it is hidden
+    const Camera* cam = Engine::Current().scene.InterfaceCamera();
+    if (!node)
+        *why = "there is no element " + target;
+    else if (!window->IsShown() || !node->ActiveInHierarchy())
+        *why = "the element " + target + " is hidden";
+    else if (!cam || !node->rect())
+        *why = "the element " + target + " is not on the interface";
+    else
+        return cam->WorldToScreen(node->TransformPoint(Vec3(node->rect()->LocalRect().Center(), 0)));
+    return std::nullopt;
 }
 
 Vec2 ScriptRunner::ButtonCentre(const std::string& windowPath) const {

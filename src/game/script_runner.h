@@ -45,6 +45,12 @@ DumpJson DumpAt(const DumpJson& dump, std::string_view path);
 // Numbers by value (1 equals 1.0), objects as unordered maps, arrays element by element.
 bool DumpEqual(const DumpJson& a, const DumpJson& b);
 
+// Where WINDOW/NAME lies on the screen (output pixels): the centre of the element at that path
+// under the window, or else of the first active element anywhere under it whose path ends NAME.
+// None, with the reason in `why`, when there is no such window or element, or it is hidden or not
+// on the interface. What a page's tests read to know where to touch.
+std::optional<Vec2> ElementCentre(const std::string& target, std::string* why);
+
 class ScriptRunner {
 public:
     // Exit statuses of a run.

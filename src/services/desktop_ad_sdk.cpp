@@ -58,6 +58,17 @@ struct DesktopAdSdk::Core {
             settled.notify_all();
         }
     }
+    // Without the worker: runs the jobs due by now, those they post for now included, in order.
+    void RunDue() {
+        std::unique_lock lock(mutex);
+        while (!stop && Due()) {
+            auto job = std::move(jobs.begin()->second);
+            jobs.erase(jobs.begin());
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
     bool Roll() { return std::uniform_real_distribution<double>(0, 1)(rng) < options.fill; }
 };
 
@@ -182,7 +193,7 @@ private:
 DesktopAdSdk::DesktopAdSdk(DesktopAdOptions options) : core_(std::make_shared<Core>()) {
     core_->options = std::move(options);
     core_->rng.seed(core_->options.seed);
-    core_->worker = std::thread([core = core_.get()] { core->Run(); });
+    if (core_->options.workerThread) core_->worker = std::thread([core = core_.get()] { core->Run(); });
 }
 
 DesktopAdSdk::~DesktopAdSdk() {
@@ -195,7 +206,7 @@ DesktopAdSdk::~DesktopAdSdk() {
     }
     core_->wake.notify_all();
     core_->settled.notify_all();
-    core_->worker.join();
+    if (core_->worker.joinable()) core_->worker.join();
 }
 
 void DesktopAdSdk::Initialize(std::function<void(const AdInitStatus*)> onComplete) {
@@ -219,6 +230,14 @@ BannerAdPtr DesktopAdSdk::CreateBanner(const std::string&, BannerAdHandlers hand
 }
 
 void DesktopAdSdk::AdvanceClock(double realNow) {
+    if (!core_->options.workerThread) {
+        {
+            std::lock_guard lock(core_->mutex);
+            core_->now = std::max(core_->now, realNow);
+        }
+        core_->RunDue();
+        return;
+    }
     std::unique_lock lock(core_->mutex);
     core_->now = std::max(core_->now, realNow);
     // Called every frame: the worker is woken only when a job has come due, not to find none.

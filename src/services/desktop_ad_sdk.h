@@ -23,6 +23,13 @@ struct DesktopAdOptions {
     // Main thread, when a rewarded video or an interstitial starts: show it on screen until the
     // real clock reaches endsAt.
     std::function<void(double endsAt, bool rewarded)> present;
+    // Without the worker thread (the browser has none) the jobs due run inside AdvanceClock, on
+    // the main thread, in the same order.
+#ifdef __EMSCRIPTEN__
+    bool workerThread = false;
+#else
+    bool workerThread = true;
+#endif
 };
 
 class DesktopAdSdk : public AdSdk {

@@ -13,47 +13,25 @@
 
 #include "engine/kv_store.h"
 #include "engine/log.h"
+#include "services/analytics_queue.h"
 #include "services/http_client.h"
 
 namespace qd {
 
+#ifndef __EMSCRIPTEN__  // the browser's sender: web/desktop_analytics_browser.cpp
 namespace {
 constexpr size_t kMaxBatch = 500;
-
-// The queue as it is on disk; a link there is not read (its file would be sent away).
-std::vector<std::string> ReadLines(const std::filesystem::path& file) {
-    std::vector<std::string> lines;
-    std::string err;
-    const auto text = files::ReadWholeFile(file, SIZE_MAX, /*followLink=*/false, &err);
-    if (!text) {
-        std::error_code ec;
-        if (std::filesystem::is_symlink(file, ec))
-            log::Error("analytics: the queue {} is a link; it is not read", file.string());
-        return lines;
-    }
-    size_t start = 0;
-    while (start < text->size()) {
-        size_t end = text->find('\n', start);
-        if (end == std::string::npos) end = text->size();
-        if (end > start) lines.emplace_back(*text, start, end - start);
-        start = end + 1;
-    }
-    return lines;
-}
 }  // namespace
 
+// The sending thread: woken at start, every batch interval and at quit.
 struct DesktopAnalytics::State {
-    std::filesystem::path queueFile;
+    std::shared_ptr<AnalyticsQueue> queue;
     std::string url;
     double timeout = 5;
     std::shared_ptr<std::atomic<bool>> share;
-    std::mutex fileMutex;  // the queue file
     std::mutex mutex;
     std::condition_variable wake, idle;
     bool sendWanted = false, stop = false, sending = false, finished = false;
-    // Events at the head of the queue the endpoint accepted that are still on disk (the rewrite
-    // failed); the sending thread's own.
-    size_t acceptedAhead = 0;
     std::thread thread;
 
     void Run() {
@@ -83,57 +61,18 @@ struct DesktopAnalytics::State {
     // Sends the queue batch by batch, oldest first; stops at the first batch that fails.
     void SendQueue() {
         while (share->load()) {
-            // What the endpoint took but the queue still holds goes first, unsent.
-            if (acceptedAhead) {
-                if (!DropHead(acceptedAhead)) return;
-                acceptedAhead = 0;
-            }
-            std::vector<std::string> lines;
-            {
-                std::lock_guard lock(fileMutex);
-                lines = ReadLines(queueFile);
-            }
-            if (lines.empty()) return;
-            const size_t n = std::min(lines.size(), kMaxBatch);
+            const std::vector<std::string> batch = queue->NextBatch(kMaxBatch);
+            if (batch.empty()) return;
             std::string body;
-            for (size_t i = 0; i < n; ++i) body += lines[i] + "\n";
+            for (const std::string& line : batch) body += line + "\n";
             const HttpResult r = HttpPost(url, body, "application/x-ndjson", timeout);
             if (r.status < 200 || r.status >= 300) {
-                log::Warn("analytics: a batch of {} events waits for the endpoint ({})", n,
+                log::Warn("analytics: a batch of {} events waits for the endpoint ({})", batch.size(),
                           r.error.empty() ? std::to_string(r.status) : r.error);
                 return;
             }
-            if (!DropHead(n)) {
-                acceptedAhead = n;
-                return;
-            }
+            if (!queue->Accepted(batch.size())) return;
         }
-    }
-
-    // Takes the first n lines off the queue; events queued meanwhile stay behind them. The rest
-    // replaces the queue only once it is wholly on disk: a failed write (a full disk) keeps the
-    // old queue, and nothing is lost.
-    bool DropHead(size_t n) {
-        std::lock_guard lock(fileMutex);
-        const std::vector<std::string> now = ReadLines(queueFile);
-        std::string rest;
-        for (size_t i = n; i < now.size(); ++i) rest += now[i] + '\n';
-        const std::filesystem::path temp = queueFile.string() + ".tmp";
-        std::string err;
-        if (!files::WriteNewFile(temp, rest, &err)) {
-            log::Error("analytics: cannot write the rest of the queue to {} ({}); the queue stays as it was",
-                       temp.string(), err);
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-        std::error_code ec;
-        std::filesystem::rename(temp, queueFile, ec);
-        if (ec) {
-            log::Error("analytics: cannot update the queue file {}: {}", queueFile.string(), ec.message());
-            return false;
-        }
-        return true;
     }
 
     void Wake() {
@@ -144,6 +83,7 @@ struct DesktopAnalytics::State {
         wake.notify_all();
     }
 };
+#endif
 
 std::string NewSessionId() {
     std::random_device rd;
@@ -173,29 +113,8 @@ DesktopAnalytics::DesktopAnalytics(AnalyticsOptions options, bool shareUsage)
     const auto size = std::filesystem::file_size(options_.dir / kLogFile, ignored);
     logBytes_ = ignored ? 0 : size;
     if (options_.url.empty()) return;
-    state_ = std::make_shared<State>();
-    state_->queueFile = options_.dir / kQueueFile;
-    state_->url = options_.url;
-    state_->timeout = options_.requestTimeoutSeconds;
-    state_->share = share_;
-    state_->sendWanted = true;  // what waited from earlier runs goes first
-    state_->thread = std::thread([s = state_] { s->Run(); });
-}
-
-DesktopAnalytics::~DesktopAnalytics() {
-    if (!state_) return;
-    std::unique_lock lock(state_->mutex);
-    state_->sendWanted = true;
-    state_->stop = true;
-    state_->wake.notify_all();
-    // The last batch gets a short wait; a slow endpoint keeps it queued for the next run.
-    const bool done = state_->idle.wait_for(lock, std::chrono::duration<double>(options_.quitWaitSeconds),
-                                            [&] { return state_->finished; });
-    lock.unlock();
-    if (done)
-        state_->thread.join();
-    else
-        state_->thread.detach();  // it owns its state and ends when its request does
+    queue_ = std::make_shared<AnalyticsQueue>(options_.dir / kQueueFile);
+    StartSender();  // what waited from earlier runs goes first
 }
 
 void DesktopAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params, double time) {
@@ -215,10 +134,9 @@ void DesktopAnalytics::LogEvent(const std::string& name, const AnalyticsParams& 
         logWarned_ = true;
         log::Warn("analytics: cannot write {}: {}", logFile.string(), err);
     }
-    if (!state_ || !share_->load()) return;
-    std::lock_guard lock(state_->fileMutex);
-    if (!files::AppendToFile(state_->queueFile, line, &err))
-        log::Warn("analytics: cannot queue an event in {}: {}", state_->queueFile.string(), err);
+    if (!queue_ || !share_->load()) return;
+    if (!queue_->Append(line, &err))
+        log::Warn("analytics: cannot queue an event in {}: {}", queue_->file().string(), err);
 }
 
 void DesktopAnalytics::Tick(double realNow) {
@@ -226,7 +144,37 @@ void DesktopAnalytics::Tick(double realNow) {
     if (nextSend_ < 0) nextSend_ = realNow + options_.batchSeconds;
     if (realNow + 1e-6 < nextSend_) return;
     nextSend_ = realNow + options_.batchSeconds;
-    state_->Wake();
+    WakeSender();
 }
+
+#ifndef __EMSCRIPTEN__
+void DesktopAnalytics::StartSender() {
+    state_ = std::make_shared<State>();
+    state_->queue = queue_;
+    state_->url = options_.url;
+    state_->timeout = options_.requestTimeoutSeconds;
+    state_->share = share_;
+    state_->sendWanted = true;
+    state_->thread = std::thread([s = state_] { s->Run(); });
+}
+
+void DesktopAnalytics::WakeSender() { state_->Wake(); }
+
+DesktopAnalytics::~DesktopAnalytics() {
+    if (!state_) return;
+    std::unique_lock lock(state_->mutex);
+    state_->sendWanted = true;
+    state_->stop = true;
+    state_->wake.notify_all();
+    // The last batch gets a short wait; a slow endpoint keeps it queued for the next run.
+    const bool done = state_->idle.wait_for(lock, std::chrono::duration<double>(options_.quitWaitSeconds),
+                                            [&] { return state_->finished; });
+    lock.unlock();
+    if (done)
+        state_->thread.join();
+    else
+        state_->thread.detach();  // it owns its state and ends when its request does
+}
+#endif
 
 }  // namespace qd

@@ -21,6 +21,8 @@
 
 namespace qd {
 
+class AnalyticsQueue;
+
 using AnalyticsValue = std::variant<std::string, int64_t, double>;
 using AnalyticsParams = std::vector<std::pair<std::string, AnalyticsValue>>;
 
@@ -56,9 +58,14 @@ public:
     struct State;
 
 private:
+    // The sender is the platform's: a worker thread on the desktop, the page's fetch in a browser.
+    void StartSender();
+    void WakeSender();
+
     AnalyticsOptions options_;
     std::shared_ptr<std::atomic<bool>> share_;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<AnalyticsQueue> queue_;  // with an endpoint
+    std::shared_ptr<State> state_;           // the sender's
     double nextSend_ = -1;
     uint64_t logBytes_ = 0;  // in analytics.jsonl
     bool logWarned_ = false;

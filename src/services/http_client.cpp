@@ -1,6 +1,8 @@
 #include "services/http_client.h"
 
+#ifndef __EMSCRIPTEN__  // the browser's requests go through its fetch (web/fetch_bridge.h)
 #include <httplib.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -27,6 +29,7 @@ std::optional<HttpTarget> ParseHttpUrl(const std::string& url) {
     return t;
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -263,5 +266,6 @@ HttpResult HttpPost(const std::string& url, const std::string& body, const std::
     req.set_header("Content-Type", contentType);
     return Send(url, timeoutSeconds, maxAnswerBytes, std::move(req));
 }
+#endif
 
 }  // namespace qd

@@ -58,13 +58,9 @@ struct Connectivity : Singleton<Connectivity> {
     bool quitHooked = false;
     ~Connectivity() override { inFlight->WaitIdle(kQuitWaitSeconds); }
 };
-
-bool Headless() {
-    const Engine* e = Engine::CurrentOrNull();
-    return e && e->platform && e->platform->headless();
-}
 }  // namespace
 
+#ifndef __EMSCRIPTEN__  // the browser's check: web/network_utils_browser.cpp
 std::string NetworkUtils::NetState() {
     std::error_code ec;
     std::filesystem::directory_iterator it("/sys/class/net", ec);
@@ -80,6 +76,13 @@ std::string NetworkUtils::NetState() {
 }
 
 std::string NetworkUtils::mState() { return Connectivity::Instance().state; }
+
+namespace {
+bool Headless() {
+    const Engine* e = Engine::CurrentOrNull();
+    return e && e->platform && e->platform->headless();
+}
+}  // namespace
 
 void NetworkUtils::checkInternetConnection(std::function<void(bool)> action) {
     Settings& s = Settings::Instance();
@@ -124,6 +127,7 @@ void NetworkUtils::checkInternetConnection(std::function<void(bool)> action) {
             inFlight->RunReports();
         });
 }
+#endif
 
 void NetworkUtils::ReportNetState() {
     if (Settings::Instance().GetString("connectivity.url").empty() || !ShareUsageData::Get()) return;

@@ -49,50 +49,53 @@ void RemoteConfigMgr::InitializeRemoteService() {
     FetchDataAsync();
 }
 
+void RemoteConfigMgr::CompleteOnMainThread(const HttpResult& r, ActionQueue& main) {
+    FetchTaskState task = FetchTaskState::Faulted;
+    LastFetchStatus status = LastFetchStatus::Failure;
+    FetchFailureReason reason = FetchFailureReason::Error;
+    double until = 0;
+    std::map<std::string, std::string> values;
+    const bool ok = r.error.empty() && r.status >= 200 && r.status < 300;
+    if (ok) {
+        task = FetchTaskState::Completed;
+        // Parsed here, off the frame; an answer that is no object fails the fetch.
+        if (auto answer = ReadAnswer(r.body)) {
+            status = LastFetchStatus::Success;
+            reason = FetchFailureReason::None;
+            values = std::move(*answer);
+        }
+    } else if (r.status == 429) {
+        reason = FetchFailureReason::Throttled;
+        const double now =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        until = now + std::max(0.0, r.retryAfterSeconds);
+    } else if (!r.error.empty()) {
+        log::Warn("remote config: {}", r.error);
+    }
+    main.Enqueue([task, status, reason, until, values = std::move(values)] {
+        if (RemoteConfigMgr* m = InstanceNotAutoCreate())
+            m->FetchComplete(task, status, reason, until, values);
+    });
+}
+
+#ifndef __EMSCRIPTEN__  // the browser's fetch: web/remote_config_browser.cpp
 void RemoteConfigMgr::FetchDataAsync() {
     log::Info("Fetching data...");
     std::shared_ptr<ActionQueue> main = MainThreadDispatcher::Instance().queue();
     const double timeout = Settings::Instance().GetNumber("remoteConfig.timeoutSeconds", 10);
     std::thread([url = url_, timeout, main] {
-        FetchTaskState task = FetchTaskState::Faulted;
-        LastFetchStatus status = LastFetchStatus::Failure;
-        FetchFailureReason reason = FetchFailureReason::Error;
-        double until = 0;
-        std::map<std::string, std::string> values;
         // A worker's failure is a failed fetch, never the end of the game.
+        HttpResult r;
         try {
-            const HttpResult r = HttpGet(url, timeout, kMaxConfigBytes);
-            const bool ok = r.error.empty() && r.status >= 200 && r.status < 300;
-            if (ok) {
-                task = FetchTaskState::Completed;
-                // Parsed here, off the frame; an answer that is no object fails the fetch.
-                if (auto answer = ReadAnswer(r.body)) {
-                    status = LastFetchStatus::Success;
-                    reason = FetchFailureReason::None;
-                    values = std::move(*answer);
-                }
-            } else if (r.status == 429) {
-                reason = FetchFailureReason::Throttled;
-                const double now =
-                    std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-                until = now + std::max(0.0, r.retryAfterSeconds);
-            } else if (!r.error.empty()) {
-                log::Warn("remote config: {}", r.error);
-            }
+            r = HttpGet(url, timeout, kMaxConfigBytes);
         } catch (const std::exception& e) {
-            log::Error("remote config: the fetch failed: {}", e.what());
-            task = FetchTaskState::Faulted;
-            status = LastFetchStatus::Failure;
-            reason = FetchFailureReason::Error;
-            values.clear();
+            r = HttpResult{};
+            r.error = std::string("the fetch failed: ") + e.what();
         }
-        main->Enqueue([task, status, reason, until, values = std::move(values)] {
-            if (RemoteConfigMgr* m = InstanceNotAutoCreate())
-                m->FetchComplete(task, status, reason, until, values);
-        });
+        CompleteOnMainThread(r, *main);
     }).detach();
 }
+#endif
 
 void RemoteConfigMgr::FetchComplete(FetchTaskState task, LastFetchStatus status, FetchFailureReason reason,
                                     double throttledUntil, const std::map<std::string, std::string>& values) {

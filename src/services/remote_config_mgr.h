@@ -17,6 +17,9 @@
 
 namespace qd {
 
+struct HttpResult;
+class ActionQueue;
+
 enum class RemoteDependencyStatus { Available, UnavailableOther };
 enum class FetchTaskState { Completed, Faulted, Canceled };
 enum class LastFetchStatus { Success, Failure, Pending };
@@ -37,6 +40,10 @@ public:
     // `throttledUntil` (UTC seconds since the epoch).
     void FetchComplete(FetchTaskState task, LastFetchStatus status, FetchFailureReason reason,
                        double throttledUntil, const std::map<std::string, std::string>& values);
+    // What an answer (or the lack of one) means for the fetch, read on the calling thread and
+    // handed to FetchComplete on the main thread's queue; the worker and the browser's fetch both
+    // end here.
+    static void CompleteOnMainThread(const HttpResult& answer, ActionQueue& main);
     void OnGetRemoteConfig();
 
     // The list the last validation made (empty when the value was empty or malformed).

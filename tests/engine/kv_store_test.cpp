@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <fstream>
 #include <vector>
 
@@ -13,6 +13,11 @@
 
 namespace qd {
 namespace {
+
+int64_t SystemSeconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
 
 namespace fs = std::filesystem;
 
@@ -146,10 +151,11 @@ TEST(KeyValueStore, AFileThatCannotBeReadIsKeptBeforeItIsReplaced) {
         KeyValueStore kv(file);
         EXPECT_EQ(kv.Load(), c.withBackup);
         kv.SetString("PlayerData", "new");
-        const int64_t before = std::time(nullptr);
+        // The store's clock: time() may lag it across a second's turn (it reads the coarse clock).
+        const int64_t before = SystemSeconds();
         log::Capture capture;
         ASSERT_TRUE(kv.Save());
-        const int64_t after = std::time(nullptr);
+        const int64_t after = SystemSeconds();
 
         const auto copies = UnreadableCopies(file);
         ASSERT_EQ(copies.size(), 1u);
@@ -178,7 +184,7 @@ TEST(KeyValueStore, AKeptCopyNeverReplacesAnEarlierOne) {
     test::TempDir dir;
     const fs::path file = dir.path() / "prefs.json";
     // Earlier copies under every name this second and the next few could take.
-    const int64_t now = std::time(nullptr);
+    const int64_t now = SystemSeconds();
     for (int64_t t = now; t <= now + 3; ++t)
         std::ofstream(file.string() + ".unreadable-" + std::to_string(t)) << "earlier";
     std::ofstream(file) << "broken";

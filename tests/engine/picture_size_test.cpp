@@ -22,6 +22,8 @@ TEST(PictureSize, SvgRootTag) {
         {R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="60" viewBox="0 0 10 6">)", true, 100, 60},
         {R"(<svg width='8px' height=' 9 '/>)", true, 8, 9},
         {"<svg\n\twidth=\"2.5\"\r\n height = \"1e2\">", true, 2.5f, 100},
+        {R"(<svg width=".5" height="5.">)", true, 0.5f, 5},
+        {R"(<svg width="1.5E+1" height="2e-0">)", true, 15, 2},
         // no usable width and height: the viewBox's size, commas or spaces
         {R"(<svg viewBox="0,0,30,40">)", true, 30, 40},
         {R"(<svg viewBox=" -5 -5 , 12 7 ">)", true, 12, 7},
@@ -45,6 +47,9 @@ TEST(PictureSize, SvgRootTag) {
         {R"(<svg width="inf" height="nan">)", false, 0, 0},
         {R"(<svg width="0x10" height="10">)", false, 0, 0},
         {R"(<svg width="+5" height="10">)", false, 0, 0},
+        {R"(<svg width="1e" height="10">)", false, 0, 0},
+        {R"(<svg width="." height="-">)", false, 0, 0},
+        {R"(<svg width="1e-50" height="5" viewBox="0 0 7 8">)", true, 7, 8},
         {R"(<svg width="1e30" height="5">)", false, 0, 0},
         {R"(<svg width="70000" height="5">)", false, 0, 0},
         {R"(<svg viewBox="0 0 1e9 1e9">)", false, 0, 0},

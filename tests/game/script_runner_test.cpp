@@ -9,6 +9,7 @@
 #include "game/script_runner.h"
 #include "game/state_dump.h"
 #include "gameplay/board.h"
+#include "gameplay/pointer_driver.h"
 #include "screens/panel_start/panel_start.h"
 #include "support/game_harness.h"
 
@@ -170,6 +171,39 @@ TEST_F(ScriptRunnerTest, TapsAWindowButtonAtItsCentreAndRefusesHiddenOnes) {
     r = RunScript("tap Panel_Start/Row/LevelBtn\n");
     EXPECT_EQ(r.err, "line 1: the button Panel_Start/Row/LevelBtn is hidden\n");
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(hiddenClicks, 0);
+}
+
+TEST_F(ScriptRunnerTest, ElementCentreIsWhereATapLandsAndSaysWhyWhenThereIsNone) {
+    auto* start = UIManager::Instance().GetWindow<Panel_Start>();
+    int clicks = 0, hiddenClicks = 0;
+    Node* row = start->node()->AddChild("Row");
+    row->AddComponent<RectTransform>()->anchoredPosition = {-300, 500};
+    AddButton(row, "PageBtn", {0, 0}, &clicks);
+    AddButton(start->node(), "HiddenBtn", {300, -500}, &hiddenClicks)->SetActive(false);
+    std::string why;
+    for (const char* target : {"Panel_Start/Row/PageBtn", "Panel_Start/PageBtn"}) {
+        const auto at = ElementCentre(target, &why);
+        ASSERT_TRUE(at) << target << ": " << why;
+        PointerDriver([this] { game.h().loop().Frame(); }).Tap(*at);
+    }
+    EXPECT_EQ(clicks, 2);
+    const struct {
+        const char* target;
+        const char* why;
+    } cases[] = {
+        {"Panel_Start", "an element is named WINDOW/NAME, not \"Panel_Start\""},
+        {"Panel_Nope/PageBtn", "there is no window Panel_Nope"},
+        {"Panel_Start/NoBtn", "there is no element Panel_Start/NoBtn"},
+        {"Panel_Start/HiddenBtn", "the element Panel_Start/HiddenBtn is hidden"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ElementCentre(c.target, &why)) << c.target;
+        EXPECT_EQ(why, c.why);
+    }
+    UIManager::Instance().HideWindow<Panel_Start>();
+    EXPECT_FALSE(ElementCentre("Panel_Start/PageBtn", &why));
+    EXPECT_EQ(why, "the element Panel_Start/PageBtn is hidden");
     EXPECT_EQ(hiddenClicks, 0);
 }
 

@@ -1,6 +1,7 @@
 // The whole rewarded path on the desktop SDK's own thread while frames run: start-up, loads,
 // opening, reward and close move to the main thread, and the facade's callback comes once, there,
-// with the right result. Built by the thread-sanitizer preset too.
+// with the right result. Each case runs a second time without the worker (the browser's way: the
+// jobs due run on the main loop). Built by the thread-sanitizer preset too.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -17,7 +18,7 @@
 namespace qd {
 namespace {
 
-struct RewardedVideo : ::testing::Test {
+struct RewardedVideo : ::testing::TestWithParam<bool> {
     test::ServiceWorld world;
     ADMediation_SDK* ads = nullptr;
     double presentedEnd = -1;
@@ -33,6 +34,7 @@ struct RewardedVideo : ::testing::Test {
         ASSERT_NE(ads, nullptr) << "the desktop gets the mediation manager";
         DesktopAdOptions o;
         o.fill = fill;
+        o.workerThread = GetParam();
         o.present = [this](double end, bool rewarded) {
             presentedEnd = end;
             presentedRewarded = rewarded;
@@ -45,7 +47,7 @@ struct RewardedVideo : ::testing::Test {
     }
 };
 
-TEST_F(RewardedVideo, WatchedToTheEndRewardsOnceOnTheMainThread) {
+TEST_P(RewardedVideo, WatchedToTheEndRewardsOnceOnTheMainThread) {
     Start();
     EXPECT_FALSE(AdMgr::IsCanPlayVideo()) << "before the SDK reported its start";
     world.RunFor(0.5);
@@ -76,7 +78,7 @@ TEST_F(RewardedVideo, WatchedToTheEndRewardsOnceOnTheMainThread) {
     EXPECT_EQ(clicks, 1) << "the shown video's paid report";
 }
 
-TEST_F(RewardedVideo, AnInterstitialShowsForItsSecondsWithoutAReward) {
+TEST_P(RewardedVideo, AnInterstitialShowsForItsSecondsWithoutAReward) {
     bool finished = false;
     Start();
     ADMobMgr::Instance().OnVideoFinished.push_back([&](bool) { finished = true; });
@@ -103,7 +105,7 @@ TEST_F(RewardedVideo, AnInterstitialShowsForItsSecondsWithoutAReward) {
     EXPECT_FALSE(ADMobMgr::Instance().bannerView()->IsShown());
 }
 
-TEST_F(RewardedVideo, ClosedEarlyReportsFalseAndASecondShowReplacesTheFirstCallback) {
+TEST_P(RewardedVideo, ClosedEarlyReportsFalseAndASecondShowReplacesTheFirstCallback) {
     Start();
     world.RunFor(1.1);
     ASSERT_TRUE(AdMgr::IsCanPlayVideo());
@@ -122,7 +124,7 @@ TEST_F(RewardedVideo, ClosedEarlyReportsFalseAndASecondShowReplacesTheFirstCallb
     EXPECT_TRUE(first.empty());
 }
 
-TEST_F(RewardedVideo, NoFillNeverOffersAVideo) {
+TEST_P(RewardedVideo, NoFillNeverOffersAVideo) {
     Start(0);
     world.RunFor(3);
     EXPECT_FALSE(AdMgr::IsCanPlayVideo());
@@ -132,6 +134,10 @@ TEST_F(RewardedVideo, NoFillNeverOffersAVideo) {
     EXPECT_EQ(q[0].second.adState, AdState::LoadFailed);
     EXPECT_EQ(q[1].second.adState, AdState::LoadFailed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, RewardedVideo, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
+    return p.param ? "OnTheWorker" : "OnTheMainLoop";
+});
 
 TEST(SDKManagerKind, AdvertsTurnedOffGiveTheBaseManager) {
     test::ServiceWorld world;

@@ -39,7 +39,11 @@ struct SdlPlatform::Impl {
     int lastWidth = 0, lastHeight = 0;
     std::optional<SDL_FingerID> finger;  // the one touch that is tracked
     Uint64 lastCounter = 0;
+#ifdef __EMSCRIPTEN__
+    int targetFps = 0;  // the browser's animation frames pace the loop; a wait here would spin
+#else
     int targetFps = 60;
+#endif
     bool redrawUnchanged = false;
     bool exposed = true;           // the window needs its picture again, whatever the scene draws
     bool restedLastFrame = false;  // the last frame kept the picture on screen
@@ -207,8 +211,10 @@ void SdlPlatform::PumpEvents(Input& input, AppEvents& app) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-            case SDL_QUIT:
+            case SDL_QUIT: app.quit = true; break;
+#ifndef __EMSCRIPTEN__  // a page being closed saves in its own handler: no frame comes after it
             case SDL_APP_TERMINATING: app.quit = true; break;
+#endif
             case SDL_APP_WILLENTERBACKGROUND: app.pause = true; break;
             case SDL_APP_DIDENTERFOREGROUND: app.resume = true; break;
             case SDL_WINDOWEVENT:
@@ -320,7 +326,13 @@ double SdlPlatform::FrameDelta() {
     return std::min(delta, kMaxDelta);
 }
 
-void SdlPlatform::SetTargetFrameRate(int fps) { impl_->targetFps = fps; }
+void SdlPlatform::SetTargetFrameRate(int fps) {
+#ifdef __EMSCRIPTEN__
+    (void)fps;
+#else
+    impl_->targetFps = fps;
+#endif
+}
 
 ScreenInfo SdlPlatform::ScreenSize() const {
     int w = 0, h = 0;
@@ -416,6 +428,9 @@ bool SdlPlatform::OpenURL(const std::string& url) {
 }
 
 std::filesystem::path SdlPlatform::DefaultDataFolder() const {
+#ifdef __EMSCRIPTEN__
+    return kBrowserDataFolder;
+#else
     char* path = SDL_GetPrefPath("", "quadrille");
     if (!path) {
         log::Error("no per-user data folder ({}); saving under the temporary folder", SDL_GetError());
@@ -424,6 +439,7 @@ std::filesystem::path SdlPlatform::DefaultDataFolder() const {
     std::filesystem::path out(path);
     SDL_free(path);
     return out;
+#endif
 }
 
 AudioOut* SdlPlatform::audio() { return impl_->soundOpen ? &impl_->sound : nullptr; }

@@ -27,6 +27,11 @@ namespace qd {
 class SpriteTextures;
 class TextPictures;
 
+#ifdef __EMSCRIPTEN__
+// The browser build's data folder, kept in IndexedDB (web/pre.js).
+inline constexpr const char* kBrowserDataFolder = "/data";
+#endif
+
 struct SdlOptions {
     int width = 540;  // window size in screen coordinates
     int height = 960;
