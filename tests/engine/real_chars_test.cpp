@@ -26,11 +26,43 @@ void ExpectSameReading(const std::string& text) {
 }
 
 TEST(RealFromChars, StrtodReadsWhatFromCharsReadsAndStopsWhereItStops) {
-    for (const std::string text :
-         {"0", "12", "-3.5", "1e2", "1E+2", "2.5e-3", ".5", "5.", "-0", "0.1", "123456789.123456789",
-          "1e", "1e+", "1.5x", "12 ", "0x1p3", "0x10", "--1", "+1", "-", "", " 1", ".", "-.5e1",
-          "inf", "-inf", "infinity", "nan", "nan(1)", "infx", "in", "1e400", "-1e400", "1e-400",
-          "3.4e39", "1,5", "7e0012"}) {
+    for (const std::string text : {"0",
+                                   "12",
+                                   "-3.5",
+                                   "1e2",
+                                   "1E+2",
+                                   "2.5e-3",
+                                   ".5",
+                                   "5.",
+                                   "-0",
+                                   "0.1",
+                                   "123456789.123456789",
+                                   "1e",
+                                   "1e+",
+                                   "1.5x",
+                                   "12 ",
+                                   "0x1p3",
+                                   "0x10",
+                                   "--1",
+                                   "+1",
+                                   "-",
+                                   "",
+                                   " 1",
+                                   ".",
+                                   "-.5e1",
+                                   "inf",
+                                   "-inf",
+                                   "infinity",
+                                   "nan",
+                                   "nan(1)",
+                                   "infx",
+                                   "in",
+                                   "1e400",
+                                   "-1e400",
+                                   "1e-400",
+                                   "3.4e39",
+                                   "1,5",
+                                   "7e0012"}) {
         ExpectSameReading<double>(text);
         ExpectSameReading<float>(text);
     }
