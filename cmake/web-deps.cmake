@@ -1,6 +1,6 @@
 # The browser build's libraries, under the names the desktop's find_package calls give them.
 #
-# SDL2, SDL2_image, SDL2_ttf (with FreeType and HarfBuzz), SDL2_mixer and libcrypto come from the
+# SDL2, SDL2_image, SDL2_ttf (with FreeType and HarfBuzz), SDL2_mixer and libmd come from the
 # prefix that scripts/build-web-libs.sh builds from Debian's source packages (QUADRILLE_WEB_PREFIX).
 # The header-only libraries are the very headers of Debian's -dev packages that the desktop build
 # uses, reached through links in the build tree: /usr/include itself is never searched, since its C
@@ -32,9 +32,9 @@ add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 INTERFACE "${debian_include}")
 set(TWEENY_INCLUDE_DIR "${debian_include}/tweeny")
 
-add_library(OpenSSL::Crypto STATIC IMPORTED)
-set_target_properties(OpenSSL::Crypto PROPERTIES IMPORTED_LOCATION "${prefix}/lib/libcrypto.a"
-                                                 INTERFACE_INCLUDE_DIRECTORIES "${prefix}/include")
+add_library(PkgConfig::LIBMD STATIC IMPORTED)
+set_target_properties(PkgConfig::LIBMD PROPERTIES IMPORTED_LOCATION "${prefix}/lib/libmd.a"
+                                                  INTERFACE_INCLUDE_DIRECTORIES "${prefix}/include")
 # One thread: the services use the browser's fetch, the advert simulation the main loop's timers.
 add_library(Threads::Threads INTERFACE IMPORTED)
 # The services' HTTP goes through the page's fetch bridge, not cpp-httplib.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser build (SDL2, SDL2_image, SDL2_ttf with FreeType and
-# HarfBuzz, SDL2_mixer, OpenSSL's libcrypto) with Debian's emscripten from Debian's own source
+# HarfBuzz, SDL2_mixer, libmd) with Debian's emscripten from Debian's own source
 # packages, into a prefix outside the checkout. The prefix is named by the source versions, the
 # emscripten version and this script, so a second build finds it and does nothing.
 #
@@ -20,7 +20,7 @@ JOBS="${JOBS:-4}"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 # Source package → the names this script gives them in the key and in messages.
-PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype harfbuzz openssl)
+PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype harfbuzz libmd)
 
 log() { echo "web-libs: $*" >&2; }
 
@@ -121,26 +121,18 @@ cmake_lib SDL2_mixer "$(dir_of libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MI
   -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF \
   -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF
 
-# libcrypto only, for MD5 and nothing that needs threads, sockets or an entropy device at build time.
-log "building libcrypto"
-ssl_src="$(dir_of openssl)"
-ssl_build="$work/build-openssl"
-mkdir -p "$ssl_build"
+# libmd, for MD5: plain C, the static library only.
+log "building libmd"
+md_src="$(dir_of libmd)"
+md_build="$work/build-libmd"
+mkdir -p "$md_build"
 (
-  cd "$ssl_build"
-  CC=emcc AR=emar RANLIB=emranlib "$ssl_src/Configure" linux-generic32 --prefix="$prefix" --libdir=lib \
-    no-asm no-shared no-dso no-threads no-sock no-tests no-engine no-ui-console no-afalgeng no-async \
-    no-secure-memory no-module no-stdio no-autoload-config no-legacy no-ssl no-tls no-dtls no-srtp \
-    no-aria no-bf no-blake2 no-camellia no-cast no-chacha no-cms no-cmp no-comp no-ct no-des no-dh \
-    no-dsa no-ec no-idea no-md4 no-mdc2 no-ocb no-ocsp no-poly1305 no-rc2 no-rc4 no-rmd160 no-scrypt \
-    no-seed no-siphash no-sm2 no-sm3 no-sm4 no-srp no-ts no-whirlpool $OPT_FLAGS \
-    >"$work/openssl.configure.log" 2>&1 || { tail -n 40 "$work/openssl.configure.log" >&2; exit 1; }
-  make -j "$JOBS" build_generated libcrypto.a >"$work/openssl.build.log" 2>&1 ||
-    { tail -n 40 "$work/openssl.build.log" >&2; exit 1; }
-  mkdir -p "$prefix/lib" "$prefix/include"
-  cp libcrypto.a "$prefix/lib/"
-  cp -r "$ssl_src/include/openssl" "$prefix/include/"
-  cp include/openssl/*.h "$prefix/include/openssl/"
+  cd "$md_build"
+  emconfigure "$md_src/configure" --host=wasm32 --prefix="$prefix" --libdir="$prefix/lib" \
+    --disable-shared --enable-static CFLAGS="$OPT_FLAGS" >"$work/libmd.configure.log" 2>&1 ||
+    { tail -n 40 "$work/libmd.configure.log" >&2; exit 1; }
+  emmake make -j "$JOBS" >"$work/libmd.build.log" 2>&1 && emmake make install >>"$work/libmd.build.log" 2>&1 ||
+    { tail -n 40 "$work/libmd.build.log" >&2; exit 1; }
 )
 
 rm -rf "$work"

@@ -12,7 +12,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libtweeny-dev libcpp-httplib-dev libcli11-dev
-  libspdlog-dev libfmt-dev libssl-dev
+  libspdlog-dev libfmt-dev libmd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   sox jq tzdata clang-format imagemagick
   fonts-noto-cjk python3-fonttools
