@@ -86,7 +86,7 @@ std::string BotRun::Json() const {
 
 Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {
     // Every run starts from the same record, and none is kept.
-    if (GameManager* flow = GameManager::InstanceNotAutoCreate()) flow->SetAutoSave(false);
+    if (GameManager* flow = GameManager::InstanceNotAutoCreate()) flow->SetKeepRecord(false);
     if (const Board* board = Board::instance()) {
         debugTrays_ = board->DebugTrays();
         debugShapeIDs_ = board->DebugShapeIDs();
@@ -179,7 +179,7 @@ BotRun Bot::Play(int level, uint64_t seed, BotPolicy policy, RevivePolicy revive
     CasualPlanner casual(seed ^ kCasualStream);
     std::vector<PlannedMove> pending;
     BoardModel expected(board.Rows(), board.Cols(), false);
-    while (run.placements < kMaxPlacements) {
+    while (run.placements < kMaxPlacements && !loop_.quitRequested()) {
         if (board.GameFinished()) {
             const bool won = LevelMgr::Instance().CheckTargetFinished();
             run.gameSeconds = engine.clock.time() - start;
@@ -256,10 +256,17 @@ int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::os
     int status = 0;
     const std::clock_t cpuStart = std::clock();
     Bot bot(loop);
-    for (int level = options.firstLevel; level <= options.lastLevel; ++level)
+    int played = 0;
+    for (int level = options.firstLevel; level <= options.lastLevel && !loop.quitRequested(); ++level)
         for (int i = 0; i < options.runs; ++i) {
             const BotRun run =
                 bot.Play(level, options.seed + static_cast<uint64_t>(i), options.policy, options.revive);
+            // A quit (SIGTERM, Ctrl-C) ends the bot between drops: the cut run is not reported.
+            if (loop.quitRequested()) {
+                err << "bot: stopped after " << played << " runs\n";
+                break;
+            }
+            ++played;
             out << run.Json() << "\n";
             Tally& t = tally[level];
             ++t.runs;
@@ -277,7 +284,6 @@ int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::os
                       static_cast<double>(t.placements) / std::max(1, t.runs));
         err << line;
     }
-    const int played = (options.lastLevel - options.firstLevel + 1) * options.runs;
     std::snprintf(line, sizeof line, "%d levels in %.2f s of processor time: %.0f levels per second\n",
                   played, cpuSeconds, played / std::max(cpuSeconds, 1e-9));
     err << line;

@@ -327,13 +327,13 @@ void GameManager::OnBeforeQuite() {
         EventManager::GameFinish(std::to_string(Record().levelID), level.SecondsSince(Now()));
         level.secondsUsed = 0;
         level.beginTick = Now();
-        SaveCurrentBoardRecord();
+        if (keepRecord_) SaveCurrentBoardRecord();
     }
-    SaveRecord();
+    if (keepRecord_) SaveRecord();
 }
 
 void GameManager::LateUpdate() {
-    if (autoSave_ && Progress().Changed()) SaveRecord();
+    if (keepRecord_ && Progress().Changed()) SaveRecord();
 }
 
 void GameManager::SaveRecord() {

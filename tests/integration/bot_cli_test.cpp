@@ -163,4 +163,27 @@ TEST(BotCli, RevivesThroughTheCoinButtonWhileTheCoinsLast) {
     EXPECT_EQ(Jq(disabled.out, fields), "[\"fail\",1,0,0]\n") << disabled.out;
 }
 
+TEST(BotCli, ARecordInTheDataFolderIsNeverWrittenNotEvenWhenTheBotIsStopped) {
+    TempDir data;
+    const std::string game =
+        "'" + std::string(QUADRILLE_BINARY) + "' --headless --data-dir '" + data.path().string() + "'";
+    // The player's own record, as a short session leaves it.
+    ASSERT_EQ(RunProcess("timeout 60 " + game + " --frames 30").status, 0);
+    const std::string md5 = "md5sum < '" + (data / "prefs.json").string() + "'";
+    const std::string before = RunProcess(md5).out;
+    ASSERT_EQ(before.size(), 36u) << before;
+    // A whole run, then one stopped by SIGTERM once its first level is played (the quit path
+    // saves a player's game; the bot's is not one).
+    ASSERT_EQ(RunProcess("timeout 120 " + game + " --bot --levels 1 --seed 2").status, 0);
+    EXPECT_EQ(RunProcess(md5).out, before) << "a finished bot run wrote the record";
+    const auto script = data.Write("stop.sh", game +
+                                                  " --bot --seed 2 > bot.out & pid=$!\n"
+                                                  "while [ ! -s bot.out ]; do sleep 0.05; done\n"
+                                                  "kill -TERM $pid; wait $pid\n");
+    const ProcessResult stopped =
+        RunProcess("cd '" + data.path().string() + "' && timeout 120 sh '" + script.string() + "'");
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(RunProcess(md5).out, before) << "a stopped bot run wrote the record";
+}
+
 }  // namespace
