@@ -49,6 +49,7 @@ void FromJson(const json& j, Player& out) {
     });
     ReadMap(j, "m_fixedLevelTarget", out.m_fixedLevelTarget, json_fields::ReadInt);
     ReadMap(j, "m_levelStars", out.m_levelStars, json_fields::ReadInt);
+    json_fields::Read(j, "m_levelPlacements", out.m_levelPlacements);
 }
 
 json ToJson(const Player& p) {
@@ -69,6 +70,7 @@ json ToJson(const Player& p) {
         {"m_shapeFileDict", std::move(shapes)},
         {"m_fixedLevelTarget", p.m_fixedLevelTarget.empty() ? json::object() : json(p.m_fixedLevelTarget)},
         {"m_levelStars", p.m_levelStars.empty() ? json::object() : json(p.m_levelStars)},
+        {"m_levelPlacements", p.m_levelPlacements},
     };
 }
 

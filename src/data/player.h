@@ -29,6 +29,7 @@ struct Player {
     std::optional<LevelFile> m_levelFile;              // board snapshot of an unfinished level
     std::map<std::string, ShapeFile> m_shapeFileDict;  // tray slot -> its piece
     std::map<std::string, int> m_fixedLevelTarget;     // ItemType name -> count still to collect
+    int m_levelPlacements = 0;                         // placements made on the snapshot's level
     std::map<std::string, int> m_levelStars;           // level -> the best stars it was won with (1-3)
     bool operator==(const Player&) const = default;
 };

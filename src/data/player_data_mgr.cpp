@@ -203,8 +203,9 @@ void PlayerDataMgr::SetVoice(bool on) {
 }
 
 void PlayerDataMgr::SetBoardSnapshot(LevelFile cells, std::map<std::string, ShapeFile> tray,
-                                     std::map<std::string, int> targets) {
+                                     std::map<std::string, int> targets, int placements) {
     m_Player.m_levelFile = std::move(cells);
+    m_Player.m_levelPlacements = placements;
     m_Player.m_shapeFileDict = std::move(tray);
     m_Player.m_fixedLevelTarget = std::move(targets);
 }

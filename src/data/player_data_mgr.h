@@ -54,9 +54,10 @@ public:
     void SetSkin(int skinID);
     void SetMusic(bool on);
     void SetVoice(bool on);
-    // The board snapshot of an unfinished level (its cells, tray and targets still to collect), or none.
+    // The board snapshot of an unfinished level (its cells, tray, targets still to collect and the
+    // placements made so far, which its stars are counted by), or none.
     void SetBoardSnapshot(LevelFile cells, std::map<std::string, ShapeFile> tray,
-                          std::map<std::string, int> targets);
+                          std::map<std::string, int> targets, int placements);
     void ClearBoardSnapshot();
     // The whole record at once: the bot starts every run from the same one.
     void Replace(const Player& record);

@@ -230,7 +230,7 @@ void GameManager::SaveCurrentBoardRecord() {
     std::map<std::string, int> targets;
     for (auto& [type, count] : LevelMgr::Instance().CurrentFixedTarget())
         targets[std::string(ItemTypeName(type))] = count;
-    Progress().SetBoardSnapshot(std::move(file), std::move(tray), std::move(targets));
+    Progress().SetBoardSnapshot(std::move(file), std::move(tray), std::move(targets), board->Placements());
 }
 
 bool GameManager::IsNeedMoreCoin(int needCoins) { return Record().coin < needCoins; }

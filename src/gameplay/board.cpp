@@ -352,6 +352,8 @@ void Board::LoadBoard(const LevelFile& levelFile) {
         log::Error("level {}: the saved tray holds no piece; a new tray is dealt", currentLevelID);
         GenerateShape(false, false, true);
     }
+    // A resumed level's stars count every placement made on it, before the pause too.
+    placements_ = std::max(0, record.m_levelPlacements);
     auto& fixed = LevelMgr::Instance().CurrentFixedTarget();
     for (auto& [key, value] : record.m_fixedLevelTarget) {
         auto type = ParseItemType(key);

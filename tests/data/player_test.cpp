@@ -72,7 +72,7 @@ TEST(PlayerJson, RoundTripWithABoardSnapshotIsEqual) {
     ASSERT_EQ(status, 0) << "jq is needed as the oracle";
     EXPECT_EQ(json::parse(keys),
               json::parse(R"(["claimCoinUnix","coin","firstOpenUnix","levelID","m_fixedLevelTarget",
-        "m_levelFile","m_levelStars","m_shapeFileDict","m_tutorialRecord","musicOn","passLevel","skinID","version",
+        "m_levelFile","m_levelPlacements","m_levelStars","m_shapeFileDict","m_tutorialRecord","musicOn","passLevel","skinID","version",
         "voiceOn"])"));
     EXPECT_EQ(
         test::Run("jq -c '.m_shapeFileDict[\"2\"].mapAttribute, .m_shapeFileDict[\"0\"].mapAttribute' " +

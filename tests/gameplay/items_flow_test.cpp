@@ -317,6 +317,7 @@ TEST(SavedBoard, PausingMidLevelSendsGameFinishSavesTheBoardAndRestartsTheTimer)
     EXPECT_EQ(again.h().TrayShape(2)->m_shapeFile->levelID, shapeIn2);
     EXPECT_EQ(again.board().PiecesLeft(), 2);
     EXPECT_EQ(again.board().Cells().BombStep(2, 2), 2);
+    EXPECT_EQ(again.board().Placements(), 1) << "the stars count the placement made before the pause";
     // Two more drops empty the tray and bring a fresh one.
     again.Drop(3, 0);
     again.Drop(3, 6);
