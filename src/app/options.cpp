@@ -193,7 +193,8 @@ void AddFlags(CLI::App& cli, ProgramOptions& o, std::string& debugShapes, std::s
                                                               Show(kMinWindowSide) + " to " +
                                                               Show(kMaxWindowSide) + ", not " + value);
            },
-           "Window size WxH in screen coordinates (default: 540x960)")
+           "Window size WxH in screen coordinates (default: the size it had when the game last ended, "
+           "else 540x960)")
         ->type_name("TEXT:WxH");
     cli.add_option("--renderer", o.renderer,
                    "Draw with: auto (a GPU where there is one, else software), software or accelerated "

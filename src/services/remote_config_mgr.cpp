@@ -49,7 +49,7 @@ void RemoteConfigMgr::InitializeRemoteService() {
     FetchDataAsync();
 }
 
-void RemoteConfigMgr::CompleteOnMainThread(const HttpResult& r, ActionQueue& main) {
+void RemoteConfigMgr::QueueFetchOutcome(const HttpResult& r, ActionQueue& main) {
     FetchTaskState task = FetchTaskState::Faulted;
     LastFetchStatus status = LastFetchStatus::Failure;
     FetchFailureReason reason = FetchFailureReason::Error;
@@ -92,7 +92,7 @@ void RemoteConfigMgr::FetchDataAsync() {
             r = HttpResult{};
             r.error = std::string("the fetch failed: ") + e.what();
         }
-        CompleteOnMainThread(r, *main);
+        QueueFetchOutcome(r, *main);
     }).detach();
 }
 #endif

@@ -43,7 +43,7 @@ public:
     // What an answer (or the lack of one) means for the fetch, read on the calling thread and
     // handed to FetchComplete on the main thread's queue; the worker and the browser's fetch both
     // end here.
-    static void CompleteOnMainThread(const HttpResult& answer, ActionQueue& main);
+    static void QueueFetchOutcome(const HttpResult& answer, ActionQueue& main);
     void OnGetRemoteConfig();
 
     // The list the last validation made (empty when the value was empty or malformed).

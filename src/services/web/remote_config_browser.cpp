@@ -17,7 +17,7 @@ void RemoteConfigMgr::FetchDataAsync() {
     request.url = url_;
     request.timeoutSeconds = Settings::Instance().GetNumber("remoteConfig.timeoutSeconds", 10);
     request.maxBytes = kMaxConfigBytes;
-    FetchAsync(request, [main](const HttpResult& r) { CompleteOnMainThread(r, *main); });
+    FetchAsync(request, [main](const HttpResult& r) { QueueFetchOutcome(r, *main); });
 }
 
 }  // namespace qd
