@@ -213,6 +213,7 @@ void PlayerDataMgr::SetBoardSnapshot(LevelFile cells, std::map<std::string, Shap
 void PlayerDataMgr::ClearBoardSnapshot() {
     changed_ = changed_ || m_Player.m_levelFile.has_value();
     m_Player.m_levelFile.reset();
+    m_Player.m_levelPlacements = 0;
 }
 
 void PlayerDataMgr::Replace(const Player& record) { m_Player = record; }

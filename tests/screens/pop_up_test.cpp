@@ -13,6 +13,7 @@
 #include "framework/ui/ui_manager.h"
 #include "game/game_manager.h"
 #include "gameplay/board.h"
+#include "gameplay/level_mgr.h"
 #include "screens/panel_pop_up/panel_game_over_pop_up.h"
 #include "screens/panel_pop_up/tip_mgr.h"
 #include "support/game_harness.h"
@@ -152,6 +153,34 @@ TEST(SuccessTip, TheVictoryConfettiFallsOverThePopUpsDim) {
     }
     EXPECT_GT(confetti, 0u);
     EXPECT_GT(firstConfetti, lastOfWindow) << "confetti is drawn under the pop-up";
+}
+
+// A level resumed from its saved board: its stars count the placements made before the pause,
+// and the pop-up lights that many.
+TEST(SuccessTip, AResumedLevelsStarsCountEveryPlacementAndThePopUpShowsThem) {
+    for (const auto& [overPar, stars] : {std::pair{0, 3}, std::pair{1, 2}, std::pair{100, 1}}) {
+        SCOPED_TRACE(std::to_string(overPar) + " placements over the par");
+        test::GameHarness game;
+        const int par = LevelMgr::Instance().ParOf(3);
+        ASSERT_GT(par, 0);
+        // Level 3 (the first without a guide) as its file lays it, saved with that many placements.
+        game.StartLevel(3);
+        GameManager::Instance().BackHome();
+        Player& record = PlayerDataMgr::Instance().UserDataForTests();
+        ASSERT_TRUE(record.m_levelFile) << "leaving a running level saves its board";
+        record.m_levelPlacements = par + overPar;
+        game.StartLevel(3);
+        EXPECT_EQ(game.board().Placements(), par + overPar);
+        GameManager::Instance().OnGameFinish(true);
+        game.Wait(1.8);
+        Panel_GameOverPopUp* window = ShownGameOver();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(GameManager::Instance().LastStars(), stars);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(SpriteName(window->node()->Find("SuccessTip/Plate/Star" + std::to_string(i))),
+                      i <= stars ? "IconStar" : "IconStarEmpty")
+                << "star " << i;
+    }
 }
 
 }  // namespace
