@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "context/context.h"
+#include "data/player_data_mgr.h"
 #include "engine/log.h"
 #include "game/bot.h"
 #include "game/game_loop.h"
@@ -139,6 +140,8 @@ int RunGame(const ProgramOptions& options, PlatformStack& backend, std::istream&
                  : StateDump::SoundSource());
     auto contextOwner = std::make_unique<GameContext>(contextOptions);
     options.services.Apply();
+    // The bot keeps no record, from the first frame of its start-up on.
+    if (options.bot) PlayerDataMgr::Instance().SetKeepOnDisk(false);
     auto loopOwner = std::make_unique<GameLoop>(*contextOwner, platform);
     StateDump& dump = *dumpOwner;
     GameContext& context = *contextOwner;

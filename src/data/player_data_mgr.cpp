@@ -220,6 +220,7 @@ void PlayerDataMgr::Replace(const Player& record) { m_Player = record; }
 
 bool PlayerDataMgr::Save() {
     changed_ = false;
+    if (!keepOnDisk_) return true;
     KeyValueStore& prefs = Engine::Current().prefs;
     prefs.SetString(kPlayerDataKey, json_fields::Dump(ToJson(m_Player)));
     return prefs.Save();

@@ -64,6 +64,9 @@ public:
     // Writes the record under "PlayerData" and flushes the store to disk; false when the write
     // failed (the old file is then still in place).
     bool Save();
+    // Off, Save() writes nothing and answers true: the bot plays on a record it never keeps, from
+    // its start-up to its quit, a signal's included.
+    void SetKeepOnDisk(bool on) { keepOnDisk_ = on; }
     // The progress changed since the last save (which clears it, written or not).
     bool Changed() const { return changed_; }
 
@@ -88,6 +91,7 @@ private:
     std::optional<Player> ReadStored();
     Player m_Player;
     bool changed_ = false;
+    bool keepOnDisk_ = true;
 };
 
 // A dotted version's parts ("1.2.10" -> 1, 2, 10): two to four non-negative ints, else none.

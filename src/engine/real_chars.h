@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -39,7 +40,9 @@ std::from_chars_result StrtodFromChars(const char* first, const char* last, Real
         v = std::strtod(text.c_str(), &end);
     if (end == text.c_str()) return {first, std::errc::invalid_argument};
     const char* stop = first + (end - text.c_str());
-    if (errno == ERANGE) return {stop, std::errc::result_out_of_range};
+    // strtod's ERANGE also marks a subnormal result, which from_chars reads as it is; only an
+    // overflow or an underflow to zero is out of range.
+    if (errno == ERANGE && (v == 0 || !std::isfinite(v))) return {stop, std::errc::result_out_of_range};
     value = v;
     return {stop, std::errc()};
 }

@@ -86,7 +86,7 @@ std::string BotRun::Json() const {
 
 Bot::Bot(GameLoop& loop) : loop_(loop), startRecord_(PlayerDataMgr::Instance().UserData()) {
     // Every run starts from the same record, and none is kept.
-    if (GameManager* flow = GameManager::InstanceNotAutoCreate()) flow->SetKeepRecord(false);
+    PlayerDataMgr::Instance().SetKeepOnDisk(false);
     if (const Board* board = Board::instance()) {
         debugTrays_ = board->DebugTrays();
         debugShapeIDs_ = board->DebugShapeIDs();
@@ -225,6 +225,7 @@ BotRun Bot::Play(int level, uint64_t seed, BotPolicy policy, RevivePolicy revive
         expected.Place(PieceOfShape(*picked.get()), move.row, move.col);
         expected.Settle();
         driver.Place(move.slot, move.row, move.col, kDragFrames);
+        if (loop_.quitRequested()) break;  // the frames stopped: the drop never landed
         if (StillInTray(board, picked)) {
             // The board sent the piece back: the bot's fault, and it would only try again.
             log::Error("bot: level {}: the drop of slot {} at {},{} was sent back", level, move.slot,
@@ -267,7 +268,7 @@ int RunBot(GameLoop& loop, const BotOptions& options, std::ostream& out, std::os
                 break;
             }
             ++played;
-            out << run.Json() << "\n";
+            out << run.Json() << std::endl;  // a run at a time: a reader follows it as it plays
             Tally& t = tally[level];
             ++t.runs;
             t.wins += run.win ? 1 : 0;

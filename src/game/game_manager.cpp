@@ -327,13 +327,13 @@ void GameManager::OnBeforeQuite() {
         EventManager::GameFinish(std::to_string(Record().levelID), level.SecondsSince(Now()));
         level.secondsUsed = 0;
         level.beginTick = Now();
-        if (keepRecord_) SaveCurrentBoardRecord();
+        SaveCurrentBoardRecord();
     }
-    if (keepRecord_) SaveRecord();
+    SaveRecord();
 }
 
 void GameManager::LateUpdate() {
-    if (keepRecord_ && Progress().Changed()) SaveRecord();
+    if (Progress().Changed()) SaveRecord();
 }
 
 void GameManager::SaveRecord() {

@@ -62,8 +62,6 @@ public:
     }
     // Saves the record when its progress changed since the last save (once a frame at most).
     void LateUpdate() override;
-    // The bot plays on a record it never keeps: off, nothing saves it, a quit or a signal included.
-    void SetKeepRecord(bool on) { keepRecord_ = on; }
     // The app's pause (paused = true) and quit paths.
     void OnApplicationPause(bool paused);
     void OnApplicationQuit();
@@ -90,7 +88,6 @@ private:
     void BeginLevel();
     // Writes the record; a failed write shows the save-failed notice until one succeeds.
     void SaveRecord();
-    bool keepRecord_ = true;
     int lastStars_ = 0;
     uint64_t reportTimer_ = 0;
     bool lastSaveFailed_ = false;

@@ -353,7 +353,7 @@ void Board::LoadBoard(const LevelFile& levelFile) {
         GenerateShape(false, false, true);
     }
     // A resumed level's stars count every placement made on it, before the pause too.
-    placements_ = std::max(0, record.m_levelPlacements);
+    placements_ = std::clamp(record.m_levelPlacements, 0, kMaxSavedPlacements);
     auto& fixed = LevelMgr::Instance().CurrentFixedTarget();
     for (auto& [key, value] : record.m_fixedLevelTarget) {
         auto type = ParseItemType(key);

@@ -193,6 +193,8 @@ private:
     float boardScale = 1;
     int currentBlockNum = 3;
     int placements_ = 0;
+    // A saved count past this is damage: no level takes a million placements.
+    static constexpr int kMaxSavedPlacements = 1'000'000;
     const Node* cellPreview = nullptr;
     const Node* gridPreview = nullptr;
     SpriteRenderer* chessBoardSp = nullptr;

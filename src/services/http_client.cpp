@@ -29,7 +29,6 @@ std::optional<HttpTarget> ParseHttpUrl(const std::string& url) {
     return t;
 }
 
-#ifndef __EMSCRIPTEN__
 namespace {
 
 constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -115,6 +114,10 @@ std::optional<int64_t> ParseHttpDate(std::string_view text, int currentYear) {
         return std::nullopt;
     return DaysFromCivil(year, month, day) * 86400 + h * 3600 + m * 60 + s;
 }
+}  // namespace
+
+#ifndef __EMSCRIPTEN__
+namespace {
 
 // Ends a request at its deadline from a thread of its own: the client's stop() is the one call
 // that may cut into a request in flight. It is repeated until the request returns, since a stop
@@ -218,6 +221,7 @@ HttpResult Send(const std::string& url, double timeoutSeconds, size_t maxAnswerB
 }
 
 }  // namespace
+#endif
 
 std::optional<size_t> ParseContentLength(std::string_view text) {
     size_t n = 0;
@@ -252,6 +256,7 @@ std::optional<double> ParseRetryAfter(std::string_view value, double nowEpochSec
     return std::clamp(static_cast<double>(*date) - nowEpochSeconds, 0.0, kMaxRetryAfterSeconds);
 }
 
+#ifndef __EMSCRIPTEN__
 HttpResult HttpGet(const std::string& url, double timeoutSeconds, size_t maxAnswerBytes) {
     httplib::Request req;
     req.method = "GET";

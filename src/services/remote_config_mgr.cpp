@@ -58,11 +58,16 @@ void RemoteConfigMgr::QueueFetchOutcome(const HttpResult& r, ActionQueue& main) 
     const bool ok = r.error.empty() && r.status >= 200 && r.status < 300;
     if (ok) {
         task = FetchTaskState::Completed;
-        // Parsed here, off the frame; an answer that is no object fails the fetch.
-        if (auto answer = ReadAnswer(r.body)) {
-            status = LastFetchStatus::Success;
-            reason = FetchFailureReason::None;
-            values = std::move(*answer);
+        // Parsed here, off the frame; an answer that is no object (or one too big to hold) fails
+        // the fetch.
+        try {
+            if (auto answer = ReadAnswer(r.body)) {
+                status = LastFetchStatus::Success;
+                reason = FetchFailureReason::None;
+                values = std::move(*answer);
+            }
+        } catch (const std::exception& e) {
+            log::Error("remote config: the answer could not be read: {}", e.what());
         }
     } else if (r.status == 429) {
         reason = FetchFailureReason::Throttled;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gameplay/gameplay_fixture.h"
+#include "support/files.h"
 #include "support/harness.h"
 #include "support/process.h"
 
@@ -183,6 +184,9 @@ TEST(BotCli, ARecordInTheDataFolderIsNeverWrittenNotEvenWhenTheBotIsStopped) {
     const ProcessResult stopped =
         RunProcess("cd '" + data.path().string() + "' && timeout 120 sh '" + script.string() + "'");
     EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_NE(stopped.err.find("bot: stopped after"), std::string::npos)
+        << "the signal came too late: " << stopped.err;
+    EXPECT_LT(Lines(qd::test::ReadText(data / "bot.out")).size(), 120u);
     EXPECT_EQ(RunProcess(md5).out, before) << "a stopped bot run wrote the record";
 }
 

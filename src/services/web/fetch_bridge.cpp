@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -20,11 +21,11 @@ std::map<int, std::function<void(const HttpResult&)>>& Pending() {
 }
 int g_nextId = 1;
 
-// Only the seconds form; an HTTP date is taken as no hint, as on the desktop.
+// Read as the desktop reads it: seconds or an HTTP date, within a day; -1 for none.
 double RetryAfterSeconds(const char* text) {
-    const std::string retry = text ? text : "";
-    if (retry.empty() || retry.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::stod(retry);
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return ParseRetryAfter(text ? text : "", now).value_or(-1);
 }
 }  // namespace
 
