@@ -21,14 +21,11 @@ namespace qd {
 // then ("timing: frame T") whenever a later picture is presented.
 // The start screen is complete in the frame the start-up shows it with the board and the saved skin:
 // windows show without animation, and that frame draws every text and button of the screen.
-class TimedPlatform : public Platform {
+class TimedPlatform : public ForwardingPlatform {
 public:
-    explicit TimedPlatform(Platform& inner) : inner_(inner) {}
+    using ForwardingPlatform::ForwardingPlatform;
     void Watch(std::function<bool()> startScreenDone) { startScreenDone_ = std::move(startScreenDone); }
 
-    void PumpEvents(Input& input, AppEvents& app) override { inner_.PumpEvents(input, app); }
-    double FrameDelta() override { return inner_.FrameDelta(); }
-    ScreenInfo ScreenSize() const override { return inner_.ScreenSize(); }
     void Render(const Scene& scene) override {
         inner_.Render(scene);
         if (!firstFrame_) firstFrame_ = Report("first frame");
@@ -43,14 +40,6 @@ public:
         }
     }
     void CountPresented(std::function<uint64_t()> presented) { presented_ = std::move(presented); }
-    bool SaveScreenshot(const std::filesystem::path& file) override { return inner_.SaveScreenshot(file); }
-    std::string SystemLanguage() const override { return inner_.SystemLanguage(); }
-    bool OpenURL(const std::string& url) override { return inner_.OpenURL(url); }
-    std::filesystem::path DefaultDataFolder() const override { return inner_.DefaultDataFolder(); }
-    bool headless() const override { return inner_.headless(); }
-    void SetTargetFrameRate(int fps) override { inner_.SetTargetFrameRate(fps); }
-    AudioOut* audio() override { return inner_.audio(); }
-    WindowControl* window() override { return inner_.window(); }
 
 private:
     static bool Report(const char* what) {
@@ -60,7 +49,6 @@ private:
         std::fflush(stdout);
         return true;
     }
-    Platform& inner_;
     std::function<bool()> startScreenDone_;
     std::function<uint64_t()> presented_;
     uint64_t lastPresented_ = 0;

@@ -89,4 +89,25 @@ public:
     virtual WindowControl* window() { return nullptr; }
 };
 
+// A platform that hands every call to another; a wrapper overrides only what it changes.
+class ForwardingPlatform : public Platform {
+public:
+    explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+    void PumpEvents(Input& input, AppEvents& app) override { inner_.PumpEvents(input, app); }
+    double FrameDelta() override { return inner_.FrameDelta(); }
+    ScreenInfo ScreenSize() const override { return inner_.ScreenSize(); }
+    void Render(const Scene& scene) override { inner_.Render(scene); }
+    bool SaveScreenshot(const std::filesystem::path& file) override { return inner_.SaveScreenshot(file); }
+    std::string SystemLanguage() const override { return inner_.SystemLanguage(); }
+    bool OpenURL(const std::string& url) override { return inner_.OpenURL(url); }
+    std::filesystem::path DefaultDataFolder() const override { return inner_.DefaultDataFolder(); }
+    bool headless() const override { return inner_.headless(); }
+    void SetTargetFrameRate(int fps) override { inner_.SetTargetFrameRate(fps); }
+    AudioOut* audio() override { return inner_.audio(); }
+    WindowControl* window() override { return inner_.window(); }
+
+protected:
+    Platform& inner_;
+};
+
 }  // namespace qd

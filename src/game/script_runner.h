@@ -20,24 +20,10 @@ class BaseWindow;
 
 // Another backend in fixed 1/60 s frames: under a script, game and real time advance together,
 // whether the frames are drawn or not. Everything else is the inner backend's.
-class FixedStepPlatform : public Platform {
+class FixedStepPlatform : public ForwardingPlatform {
 public:
-    explicit FixedStepPlatform(Platform& inner) : inner_(inner) {}
-    void PumpEvents(Input& input, AppEvents& app) override { inner_.PumpEvents(input, app); }
+    using ForwardingPlatform::ForwardingPlatform;
     double FrameDelta() override { return 1.0 / 60.0; }
-    ScreenInfo ScreenSize() const override { return inner_.ScreenSize(); }
-    void Render(const Scene& scene) override { inner_.Render(scene); }
-    bool SaveScreenshot(const std::filesystem::path& file) override { return inner_.SaveScreenshot(file); }
-    std::string SystemLanguage() const override { return inner_.SystemLanguage(); }
-    bool OpenURL(const std::string& url) override { return inner_.OpenURL(url); }
-    std::filesystem::path DefaultDataFolder() const override { return inner_.DefaultDataFolder(); }
-    bool headless() const override { return inner_.headless(); }
-    void SetTargetFrameRate(int fps) override { inner_.SetTargetFrameRate(fps); }
-    AudioOut* audio() override { return inner_.audio(); }
-    WindowControl* window() override { return inner_.window(); }
-
-private:
-    Platform& inner_;
 };
 
 // "a.b.0" into the dump; null where the path runs through null, a missing key or a bad index.

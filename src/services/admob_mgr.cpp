@@ -144,19 +144,25 @@ bool ADMobMgr::HasLoadedVideo() const {
     return false;
 }
 
-bool ADMobMgr::ShowVideo() {
-    if (!rewardVideo_) return false;
-    // The chosen unit may have lost its load since; another loaded one shows instead.
-    if (!rewardVideo_->IsLoaded())
-        for (auto& [unit, record] : videoQueues_)
+namespace {
+// Shows the chosen unit of a queue and lets it go. It may have lost its load since it was chosen;
+// another loaded unit of the queue shows instead.
+template <typename UnitPtr, typename Queue>
+bool ShowChosen(UnitPtr& chosen, const Queue& queue) {
+    if (!chosen) return false;
+    if (!chosen->IsLoaded())
+        for (auto& [unit, record] : queue)
             if (record.adState == AdState::Loaded && unit && unit->IsLoaded()) {
-                rewardVideo_ = unit;
+                chosen = unit;
                 break;
             }
-    if (!rewardVideo_->IsLoaded()) return false;
-    std::exchange(rewardVideo_, nullptr)->Show();
+    if (!chosen->IsLoaded()) return false;
+    std::exchange(chosen, nullptr)->Show();
     return true;
 }
+}  // namespace
+
+bool ADMobMgr::ShowVideo() { return ShowChosen(rewardVideo_, videoQueues_); }
 
 void ADMobMgr::CheckVideoFill() {
     removeVideos_.clear();
@@ -238,18 +244,7 @@ bool ADMobMgr::IsCanShowInterstitial() {
     return false;
 }
 
-bool ADMobMgr::ShowInterstitial() {
-    if (!interstitial_) return false;
-    if (!interstitial_->IsLoaded())
-        for (auto& [unit, record] : interQueues_)
-            if (record.adState == AdState::Loaded && unit && unit->IsLoaded()) {
-                interstitial_ = unit;
-                break;
-            }
-    if (!interstitial_->IsLoaded()) return false;
-    std::exchange(interstitial_, nullptr)->Show();
-    return true;
-}
+bool ADMobMgr::ShowInterstitial() { return ShowChosen(interstitial_, interQueues_); }
 
 void ADMobMgr::CheckInterstitialFill() {
     log::Info("开始查询插屏填充情况:");
